@@ -17,6 +17,8 @@ export default defineNuxtConfig({
     '~/assets/css/main.css',
   ],
   telemetry: false,
+  // Separate build folders let several builds of the same tree run side by side (tests, benches).
+  buildDir: process.env.ORVELA_BUILD_DIR || '.nuxt',
   devtools: { enabled: false },
   ui: { fonts: false },
   icon: {
@@ -44,6 +46,7 @@ export default defineNuxtConfig({
     },
   },
   nitro: {
+    output: { dir: process.env.ORVELA_OUTPUT_DIR || '.output' },
     prerender: {
       crawlLinks: false,
       routes: ['/', '/online', '/200.html', '/404.html', ...hymnRoutes()],

@@ -20,7 +20,7 @@ export default defineConfig({
     },
   },
   webServer: {
-    command: `node scripts/serve-static.mjs .output/public ${port}`,
+    command: `node scripts/serve-static.mjs ${process.env.ORVELA_WEB_ROOT ?? '.output/public'} ${port}`,
     url: `http://127.0.0.1:${port}/`,
     reuseExistingServer: !process.env.CI,
   },

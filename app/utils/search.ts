@@ -1,0 +1,258 @@
+// Hymn search: folding, query parsing, filtering, ranking and highlighting.
+// Pure functions over catalogue records; the list page wires them to reactive state.
+
+/** The fields of a catalogue hymn that the search reads. */
+export interface SearchableHymn {
+  id: number
+  number: number
+  title: string
+  verses: ReadonlyArray<{ contents: ReadonlyArray<{ content: string }> }>
+  bibleReference?: string | null
+}
+
+export interface ParsedQuery {
+  numberQuery: string
+  textQuery: string
+  phrase: string
+  isNumber: boolean
+  terms: string[]
+}
+
+/** Half-open range [start, end) of characters in a displayed text. */
+export type TextRange = [start: number, end: number]
+
+export interface TextSegment {
+  text: string
+  marked: boolean
+}
+
+export const SEARCH_DEBOUNCE_MS = 500
+export const PAGE_SIZE = 20
+export const ERROR_FLASH_MS = 700
+
+export const STOP_WORDS: ReadonlySet<string> = new Set([
+  'el', 'la', 'los', 'las', 'un', 'una', 'unos', 'unas', 'de', 'del', 'a', 'al', 'y', 'o', 'u',
+  'que', 'por', 'para', 'con', 'sin', 'sobre', 'entre', 'en', 'no', 'si', 'es', 'son', 'era',
+  'fue', 'ser', 'estar', 'esta', 'estos', 'estas', 'este', 'eso', 'esa', 'ese', 'su', 'sus',
+  'tu', 'tus', 'mi', 'mis', 'nuestro', 'nuestra', 'me', 'te', 'se', 'lo', 'le', 'les', 'nos',
+  'os', 'mas', 'ya', 'pero', 'como', 'cuando', 'donde', 'quien', 'cual', 'muy', 'todo', 'toda',
+  'todos', 'todas', 'uno', 'cada', 'desde', 'hacia', 'hasta',
+])
+
+const COMBINING_MARKS = /[\u0300-\u036f]/g
+
+/** Accent-insensitive, case-insensitive form used for every comparison. */
+export function foldText(text: string): string {
+  return text.normalize('NFD').replace(COMBINING_MARKS, '').toLowerCase()
+}
+
+export function parseQuery(raw: string): ParsedQuery {
+  const text = foldText(raw).replace(/\s{2,}/g, ' ').trim()
+  const slash = text.indexOf('/')
+  const numberQuery = (slash < 0 ? text : text.slice(0, slash)).trim()
+  const textQuery = slash < 0 ? '' : text.slice(slash + 1).trim()
+  const phrase = textQuery || numberQuery
+  return {
+    numberQuery,
+    textQuery,
+    phrase,
+    isNumber: /^[0-9]+$/.test(numberQuery),
+    terms: phrase.split(' ').filter(Boolean),
+  }
+}
+
+/** Up to three ASCII digits of the query, in order; the number the keypad shows. */
+export function typedNumber(query: string): string {
+  return query.replace(/[^0-9]/g, '').slice(0, 3)
+}
+
+export function findExactHymn<H extends SearchableHymn>(hymns: readonly H[], typed: string): H | undefined {
+  if (!typed) return undefined
+  const n = Number(typed)
+  return hymns.find(h => h.number === n)
+}
+
+/** Words of the current phrase worth marking and scoring: stop words say nothing about a hymn. */
+export function highlightWords(query: string): string[] {
+  return parseQuery(query).phrase.split(' ').filter(w => w && !STOP_WORDS.has(w))
+}
+
+// Folded texts are derived once per hymn record; the catalogue never changes during a page load.
+interface FoldedHymn {
+  title: string
+  lyrics: string
+  searchable: string
+}
+const foldedCache = new WeakMap<object, FoldedHymn>()
+
+/** All verse texts of a hymn in catalogue order, joined by single spaces (line breaks kept). */
+export function lyricsText(hymn: SearchableHymn): string {
+  const parts: string[] = []
+  for (const verse of hymn.verses) {
+    for (const c of verse.contents) parts.push(c.content)
+  }
+  return parts.join(' ')
+}
+
+function folded(hymn: SearchableHymn): FoldedHymn {
+  let entry = foldedCache.get(hymn)
+  if (!entry) {
+    const title = foldText(hymn.title)
+    const lyrics = foldText(lyricsText(hymn))
+    const reference = foldText(hymn.bibleReference ?? '')
+    entry = { title, lyrics, searchable: `${title} ${lyrics} ${reference}` }
+    foldedCache.set(hymn, entry)
+  }
+  return entry
+}
+
+function escapeRegExp(text: string): string {
+  return text.replace(/[.*+?^${}()|[\]\\/-]/g, '\\$&')
+}
+
+/** Hymns that match the query, in their given order. An empty query keeps them all. */
+export function filterHymns<H extends SearchableHymn>(hymns: readonly H[], query: string): H[] {
+  if (!query.trim()) return hymns.slice()
+  const q = parseQuery(query.trim())
+
+  let numberTest: ((h: H) => boolean) | null = null
+  if (q.isNumber) {
+    const digits = q.numberQuery.replace(/^0+(?=.)/, '')
+    if (digits.length >= 3) {
+      const n = Number(digits)
+      numberTest = h => h.number === n
+    }
+    else {
+      numberTest = h => String(h.number).startsWith(digits)
+    }
+  }
+  const numberOnly = numberTest !== null && q.textQuery === ''
+
+  // "." excludes exactly the line terminators, so ordered terms must share one line.
+  const inOrder = q.terms.length > 1 ? new RegExp(q.terms.map(escapeRegExp).join('.*')) : null
+
+  return hymns.filter((h) => {
+    if (numberTest && !numberTest(h)) return false
+    if (numberOnly || q.terms.length === 0) return true
+    const text = folded(h).searchable
+    if (text.includes(q.phrase)) return true
+    return inOrder !== null && inOrder.test(text)
+  })
+}
+
+function isWordCode(code: number): boolean {
+  return (code >= 48 && code <= 57) // 0-9
+    || (code >= 65 && code <= 90) // A-Z
+    || (code >= 97 && code <= 122) // a-z
+    || code === 95 // _
+}
+
+// Same answer as a regular expression's \b at index i (outside the text counts as non-word).
+function isBoundary(text: string, i: number): boolean {
+  const before = i > 0 && isWordCode(text.charCodeAt(i - 1))
+  const after = i < text.length && isWordCode(text.charCodeAt(i))
+  return before !== after
+}
+
+function occursAtWordStart(text: string, term: string): boolean {
+  for (let i = text.indexOf(term); i >= 0; i = text.indexOf(term, i + 1)) {
+    if (isBoundary(text, i)) return true
+  }
+  return false
+}
+
+/** Non-overlapping whole-word occurrences, counted the way a global /\bterm\b/ match would. */
+function countWholeWords(text: string, term: string): number {
+  let count = 0
+  let i = text.indexOf(term)
+  while (i >= 0) {
+    if (isBoundary(text, i) && isBoundary(text, i + term.length)) {
+      count++
+      i = text.indexOf(term, i + term.length)
+    }
+    else {
+      i = text.indexOf(term, i + 1)
+    }
+  }
+  return count
+}
+
+export function scoreHymn(hymn: SearchableHymn, phrase: string, rankTerms: readonly string[]): number {
+  const { title, lyrics } = folded(hymn)
+  let score = 0
+  if (title === phrase) score += 100000
+  else if (title.startsWith(phrase)) score += 50000
+  else if (title.includes(phrase)) score += 30000
+
+  let titleTerms = 0
+  for (const term of rankTerms) {
+    if (occursAtWordStart(title, term)) titleTerms++
+    score += 300 * countWholeWords(lyrics, term)
+  }
+  return score + titleTerms * (10000 + 2000)
+}
+
+/** Best matches first; equal scores keep number order. An empty query lists by number. */
+export function rankHymns<H extends SearchableHymn>(hymns: readonly H[], query: string): H[] {
+  if (!query.trim()) return hymns.slice().sort((a, b) => a.number - b.number)
+  const phrase = parseQuery(query).phrase
+  const terms = phrase.split(' ').filter(w => w && !STOP_WORDS.has(w))
+  return hymns
+    .map(hymn => ({ hymn, score: scoreHymn(hymn, phrase, terms) }))
+    .sort((a, b) => b.score - a.score || a.hymn.number - b.hymn.number)
+    .map(s => s.hymn)
+}
+
+/**
+ * Ranges of `text` to mark: every occurrence of any word, compared folded, merged where they
+ * overlap or touch. Folding is done per character so the ranges point into the original text
+ * even where folding changes a character's length.
+ */
+export function highlightRanges(text: string, words: readonly string[]): TextRange[] {
+  const needles = words.filter(Boolean)
+  if (!text || needles.length === 0) return []
+
+  let foldedText = ''
+  const origin: number[] = [] // index in `text` of the character each folded unit came from
+  const originEnd: number[] = []
+  for (let i = 0; i < text.length;) {
+    const cp = text.codePointAt(i)!
+    const width = cp > 0xFFFF ? 2 : 1
+    const f = foldText(text.slice(i, i + width))
+    for (let k = 0; k < f.length; k++) {
+      origin.push(i)
+      originEnd.push(i + width)
+    }
+    foldedText += f
+    i += width
+  }
+
+  const found: TextRange[] = []
+  for (const word of needles) {
+    for (let i = foldedText.indexOf(word); i >= 0; i = foldedText.indexOf(word, i + 1)) {
+      found.push([origin[i]!, originEnd[i + word.length - 1]!])
+    }
+  }
+  found.sort((a, b) => a[0] - b[0] || a[1] - b[1])
+
+  const merged: TextRange[] = []
+  for (const r of found) {
+    const last = merged[merged.length - 1]
+    if (last && r[0] <= last[1]) last[1] = Math.max(last[1], r[1])
+    else merged.push([r[0], r[1]])
+  }
+  return merged
+}
+
+/** The text cut into plain and marked pieces, ready to render. */
+export function highlightSegments(text: string, words: readonly string[]): TextSegment[] {
+  const segments: TextSegment[] = []
+  let at = 0
+  for (const [start, end] of highlightRanges(text, words)) {
+    if (start > at) segments.push({ text: text.slice(at, start), marked: false })
+    segments.push({ text: text.slice(start, end), marked: true })
+    at = end
+  }
+  if (at < text.length || segments.length === 0) segments.push({ text: text.slice(at), marked: false })
+  return segments
+}

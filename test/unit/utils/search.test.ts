@@ -1,0 +1,234 @@
+import { readFileSync } from 'node:fs'
+import { describe, expect, it } from 'vitest'
+import {
+  STOP_WORDS, filterHymns, findExactHymn, foldText, highlightRanges, highlightSegments, highlightWords,
+  parseQuery, rankHymns, typedNumber, type SearchableHymn,
+} from '../../../app/utils/search'
+
+function hymn(number: number, title: string, ...contents: string[]): SearchableHymn {
+  return { id: number, number, title, verses: [{ contents: contents.map(content => ({ content })) }] }
+}
+
+// 613 hymns whose texts never contain digits, so only the number test decides.
+const numbered: SearchableHymn[] = Array.from({ length: 613 }, (_, i) => hymn(i + 1, `Himno de prueba`, 'Letra\r\nsin cifras'))
+const numbersOf = (hymns: SearchableHymn[]) => hymns.map(h => h.number)
+const range = (from: number, to: number) => Array.from({ length: to - from + 1 }, (_, i) => from + i)
+
+describe('foldText', () => {
+  it.each([
+    ['Señor', 'senor'],
+    ['Jesús', 'jesus'],
+    ['pingüino', 'pinguino'],
+    ['CANTAD', 'cantad'],
+    ['¡Oh, Dios!', '¡oh, dios!'],
+    ['Jesu\u0301s', 'jesus'], // already decomposed
+  ])('%s → %s', (input, expected) => {
+    expect(foldText(input)).toBe(expected)
+  })
+})
+
+describe('parseQuery', () => {
+  it.each([
+    ['12/gracia', { numberQuery: '12', textQuery: 'gracia', phrase: 'gracia', isNumber: true, terms: ['gracia'] }],
+    ['amor/gracia', { numberQuery: 'amor', textQuery: 'gracia', phrase: 'gracia', isNumber: false, terms: ['gracia'] }],
+    ['12/', { numberQuery: '12', textQuery: '', phrase: '12', isNumber: true, terms: ['12'] }],
+    ['/', { numberQuery: '', textQuery: '', phrase: '', isNumber: false, terms: [] }],
+    ['  Santo   SEÑOR  ', { numberQuery: 'santo senor', textQuery: '', phrase: 'santo senor', isNumber: false, terms: ['santo', 'senor'] }],
+    [' 12 / Dios  es amor / paz', { numberQuery: '12', textQuery: 'dios es amor / paz', phrase: 'dios es amor / paz', isNumber: true, terms: ['dios', 'es', 'amor', '/', 'paz'] }],
+    ['007', { numberQuery: '007', textQuery: '', phrase: '007', isNumber: true, terms: ['007'] }],
+    ['12a', { numberQuery: '12a', textQuery: '', phrase: '12a', isNumber: false, terms: ['12a'] }],
+  ])('%j', (raw, expected) => {
+    expect(parseQuery(raw)).toEqual(expected)
+  })
+})
+
+describe('STOP_WORDS', () => {
+  it('holds the 72 folded words, so accented forms are caught after folding', () => {
+    expect(STOP_WORDS.size).toBe(72)
+    for (const word of ['más', 'sí', 'él', 'tú', 'Él']) expect(STOP_WORDS.has(foldText(word))).toBe(true)
+  })
+})
+
+describe('number search', () => {
+  it.each([
+    ['', range(1, 613)],
+    ['   ', range(1, 613)],
+    ['1', [1, ...range(10, 19), ...range(100, 199)]],
+    ['61', [61, 610, 611, 612, 613]],
+    ['613', [613]],
+    ['614', []],
+    ['007', [7, ...range(70, 79)]],
+    ['0', []],
+    ['000', []],
+    ['0123', [123]],
+    ['12/', [12, ...range(120, 129)]],
+    [' 5 ', [5, ...range(50, 59), ...range(500, 599)]],
+  ])('%j', (query, expected) => {
+    const ranked = rankHymns(filterHymns(numbered, query), query)
+    expect(numbersOf(ranked)).toEqual(expected)
+  })
+
+  it('keeps 111 hymns for "1"', () => {
+    expect(filterHymns(numbered, '1')).toHaveLength(111)
+  })
+
+  it.each([
+    ['007', '007', 7],
+    ['12', '12', 12],
+    ['salmo 23', '23', 23],
+    ['1234', '123', 123],
+    ['a1b2', '12', 12],
+    ['999', '999', undefined],
+    ['0', '0', undefined],
+    ['gracia', '', undefined],
+  ])('typed number of %j is %j, naming hymn %s', (query, typed, exact) => {
+    expect(typedNumber(query)).toBe(typed)
+    expect(findExactHymn(numbered, typedNumber(query))?.number).toBe(exact)
+  })
+})
+
+describe('text search', () => {
+  const hymns = [
+    hymn(12, 'Gracia sublime', 'Sublime gracia del Señor'),
+    hymn(20, 'Amor de Dios', 'Su gracia me alcanzó'),
+    hymn(120, 'Cantad al Señor', 'Cantad con gozo\r\nsu gran amor'),
+    hymn(125, 'Paz en la tormenta', 'Hay paz (en Cristo)\r\na.b es un ejemplo raro'),
+    hymn(300, 'Alabanza', 'Grande es el Señor\nmi Dios'),
+  ]
+  hymns[3]!.bibleReference = 'Juan 14:27'
+
+  it.each([
+    ['12/gracia', [12]], // number prefix 12 and the text
+    ['amor/gracia', [12, 20]], // the words before the slash are ignored
+    ['gracia', [12, 20]],
+    ['señor', [12, 120, 300]],
+    ['juan 14', [125]], // the biblical reference is searched too
+    ['(', [125]],
+    ['a.b', [125]],
+    ['(en cristo)', [125]],
+    ['[', []],
+    ['.*', []],
+    ['cantad amor', []], // in order, but across a line break
+    ['cantad gozo', [120]], // in order on one line
+    ['gozo cantad', []], // wrong order
+    ['señor mi', []], // LF separates lines as well
+    ['tormenta hay paz', [125]], // the title and the first line are joined by a space
+    ['/', [12, 20, 120, 125, 300]],
+  ])('%j keeps %j', (query, expected) => {
+    expect(numbersOf(filterHymns(hymns, query))).toEqual(expected)
+  })
+
+  it.each([
+    ['Señor', 'senor'],
+    ['CANTAD', 'cantad'],
+    ['cantad  con', 'cantad con'],
+    ['  gracia ', 'gracia'],
+  ])('%j searches like %j', (a, b) => {
+    expect(numbersOf(rankHymns(filterHymns(hymns, a), a))).toEqual(numbersOf(rankHymns(filterHymns(hymns, b), b)))
+  })
+})
+
+describe('rankHymns', () => {
+  it.each([
+    // equal title beats a title that starts with the phrase, which beats one that contains it
+    ['santo', [hymn(3, 'Es santo'), hymn(2, 'Santo Dios'), hymn(1, 'Santo')], [1, 2, 3]],
+    // a term at a word start in the title (even a partial word) beats lyric occurrences
+    ['sant', [hymn(1, 'Gloria', 'sant sant sant sant sant'), hymn(2, 'Dios santo')], [2, 1]],
+    // a term inside a title word is no word start
+    ['anto', [hymn(1, 'Cantos'), hymn(2, 'Anto')], [2, 1]],
+    // lyric occurrences count only as whole words, each one counted
+    ['paz', [hymn(1, 'A', 'paz'), hymn(2, 'B', 'paz paz'), hymn(3, 'C', 'pazpaz paz, rapaz')], [2, 1, 3]],
+    // stop words do not score
+    ['el rey', [hymn(1, 'El camino', 'el el el'), hymn(2, 'Rey')], [2, 1]],
+    // equal scores come in number order
+    ['luz', [hymn(9, 'Luz'), hymn(4, 'Luz'), hymn(7, 'Luz')], [4, 7, 9]],
+    ['numero', [hymn(5, 'A'), hymn(3, 'B'), hymn(4, 'C')], [3, 4, 5]],
+  ])('%j', (query, hymns, expected) => {
+    expect(numbersOf(rankHymns(hymns, query))).toEqual(expected)
+  })
+
+  it('uses the text after the slash', () => {
+    const hymns = [hymn(12, 'Paz'), hymn(120, 'Gracia')]
+    expect(numbersOf(rankHymns(hymns, '12/gracia'))).toEqual([120, 12])
+  })
+
+  it('lists the whole set by number for an empty query', () => {
+    expect(numbersOf(rankHymns([hymn(3, 'c'), hymn(1, 'a')], ' '))).toEqual([1, 3])
+  })
+})
+
+describe('highlighting', () => {
+  it.each([
+    ['santo el Señor', ['santo', 'senor']],
+    ['el de la', []],
+    ['12/Dios  mío', ['dios', 'mio']],
+    ['luz luz', ['luz', 'luz']],
+    ['(', ['(']],
+  ])('words of %j are %j', (query, words) => {
+    expect(highlightWords(query)).toEqual(words)
+  })
+
+  const marked = (text: string, query: string) =>
+    highlightSegments(text, highlightWords(query)).filter(s => s.marked).map(s => s.text)
+
+  it.each([
+    ['Santo, santo es el Señor', 'senor santo', ['Santo', 'santo', 'Señor']],
+    ['Cantad al Señor', 'ant', ['ant']], // plain substring, not bound to words
+    ['Cantad al Señor', 'cant anta', ['Canta']], // overlapping occurrences merge
+    ['Hay paz (en Cristo)', '(', ['(']],
+    ['a.b y axb', 'a.b', ['a.b']],
+    ['Jesu\u0301s es luz', 'jesus', ['Jesu\u0301s']], // decomposed input keeps its marks in the run
+    ['한 amor', 'amor', ['amor']], // a character that folds to several units
+    ['Nada aquí', 'xyz', []],
+  ])('%j with %j marks %j', (text, query, expected) => {
+    expect(marked(text, query)).toEqual(expected)
+  })
+
+  it('cuts the text into pieces that rebuild it', () => {
+    const text = 'Oh Señor, mi Señor'
+    const segments = highlightSegments(text, ['senor'])
+    expect(segments.map(s => s.text).join('')).toBe(text)
+    expect(segments).toEqual([
+      { text: 'Oh ', marked: false }, { text: 'Señor', marked: true },
+      { text: ', mi ', marked: false }, { text: 'Señor', marked: true },
+    ])
+    expect(highlightRanges(text, [])).toEqual([])
+  })
+})
+
+// The catalogue shipped with the program: whatever its texts, the search must hold up over it.
+const sample = JSON.parse(readFileSync('public/data/himnos.json', 'utf8')) as { hymns: SearchableHymn[] }
+
+describe('sample catalogue', () => {
+  it('lists every hymn in number order for the empty query', () => {
+    const ranked = rankHymns(filterHymns(sample.hymns, ''), '')
+    expect(numbersOf(ranked)).toEqual(numbersOf(sample.hymns).sort((a, b) => a - b))
+  })
+
+  it.runIf(sample.hymns.length === 613).each([
+    ['1', 111],
+    ['61', 5],
+    ['613', 1],
+    ['614', 0],
+    ['007', 11],
+    ['0', 0],
+  ])('number query %j keeps %i hymns', (query, count) => {
+    expect(filterHymns(sample.hymns, query)).toHaveLength(count)
+  })
+
+  it('finds each hymn by its own title, ranked among the exact titles first', () => {
+    for (const h of sample.hymns) {
+      const ranked = rankHymns(filterHymns(sample.hymns, h.title), h.title)
+      expect(ranked).toContain(h)
+      expect(foldText(ranked[0]!.title).replace(/\s{2,}/g, ' ')).toBe(parseQuery(h.title).phrase)
+    }
+  })
+
+  it('marks the query inside each title', () => {
+    for (const h of sample.hymns) {
+      const words = highlightWords(h.title)
+      if (words.length === 0) continue
+      expect(highlightRanges(h.title, words).length).toBeGreaterThan(0)
+    }
+  })
+})

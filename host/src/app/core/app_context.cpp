@@ -1,0 +1,101 @@
+#include "app/core/app_context.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <stdexcept>
+
+namespace orvela {
+
+SemVer SemVer::parse(std::string_view text) {
+  SemVer v;
+  std::uint64_t* parts[] = {&v.major, &v.minor, &v.patch};
+  const char* p = text.data();
+  const char* end = text.data() + text.size();
+  for (int i = 0; i < 3; ++i) {
+    const auto [next, ec] = std::from_chars(p, end, *parts[i]);
+    if (ec != std::errc{} || next == p) throw std::invalid_argument("bad version: " + std::string(text));
+    p = next;
+    if (i < 2) {
+      if (p == end || *p != '.') throw std::invalid_argument("bad version: " + std::string(text));
+      ++p;
+    }
+  }
+  if (p != end) throw std::invalid_argument("bad version: " + std::string(text));
+  return v;
+}
+
+std::string SemVer::to_string() const {
+  return std::to_string(major) + "." + std::to_string(minor) + "." + std::to_string(patch);
+}
+
+bool Capability::grants(std::string_view operation) const {
+  return std::find(operations.begin(), operations.end(), operation) != operations.end();
+}
+
+bool ShellConfig::allows(std::string_view window, std::string_view operation) const {
+  return std::any_of(capabilities.begin(), capabilities.end(), [&](const Capability& c) {
+    return c.local && c.window == window && c.grants(operation);
+  });
+}
+
+ProductInfo default_product_info() {
+  return {"Orvela Zorvana", SemVer::parse("2.1.0"), "Orvela Zorvana PC", "landing-orvela"};
+}
+
+namespace {
+
+void add_group(std::vector<std::string>& out, std::string_view group, std::initializer_list<std::string_view> ops) {
+  for (const auto op : ops) out.push_back(std::string(group) + ":" + std::string(op));
+}
+
+std::vector<std::string> granted_operations() {
+  std::vector<std::string> ops;
+  add_group(ops, "event", {"emit", "emit_to", "listen", "unlisten"});
+  add_group(ops, "dialog", {"open"});
+  add_group(ops, "app", {"bundle_type", "identifier", "name", "register_listener", "remove_listener",
+                         "supports_multiple_windows", "shell_version", "version"});
+  add_group(ops, "window",
+            {"title", "theme", "inner_size", "outer_size", "inner_position", "outer_position", "scale_factor",
+             "current_monitor", "primary_monitor", "available_monitors", "monitor_from_point", "cursor_position",
+             "is_always_on_top", "is_closable", "is_decorated", "is_enabled", "is_focused", "is_fullscreen",
+             "is_maximizable", "is_maximized", "is_minimizable", "is_minimized", "is_resizable", "is_visible",
+             "get_all_windows", "internal_toggle_maximize", "activity_name", "scene_identifier"});
+  add_group(ops, "webview", {"get_all_webviews", "webview_position", "webview_size", "internal_toggle_devtools"});
+  add_group(ops, "path", {"basename", "dirname", "extname", "is_absolute", "join", "normalize", "resolve",
+                          "resolve_directory"});
+  add_group(ops, "image", {"new", "from_bytes", "from_path", "rgba", "size"});
+  add_group(ops, "menu",
+            {"new", "append", "prepend", "insert", "remove", "remove_at", "items", "get", "popup", "create_default",
+             "set_as_app_menu", "set_as_window_menu", "text", "set_text", "is_enabled", "set_enabled",
+             "set_accelerator", "set_as_windows_menu_for_nsapp", "set_as_help_menu_for_nsapp", "is_checked",
+             "set_checked", "set_icon"});
+  add_group(ops, "tray", {"new", "get_by_id", "remove_by_id", "set_icon", "set_menu", "set_tooltip", "set_title",
+                          "set_visible", "set_temp_dir_path", "set_icon_as_template", "set_show_menu_on_left_click",
+                          "set_icon_with_as_template"});
+  add_group(ops, "resources", {"close"});
+  return ops;
+}
+
+}  // namespace
+
+ShellConfig default_shell_config() {
+  ShellConfig config;
+  WindowSettings main;
+  main.label = "main";
+  main.url = "index.html";
+  main.title = "Orvela Zorvana";
+  main.width = main.min_width = 1280;
+  main.height = main.min_height = 720;
+  config.windows.push_back(main);
+  config.capabilities.push_back({"default", "main", true, granted_operations()});
+  config.dev_url = "http://localhost:3000";
+  return config;
+}
+
+bool is_shell_operation(std::string_view name) {
+  static constexpr std::string_view kGroups[] = {"event:", "dialog:", "app:", "window:", "webview:", "path:",
+                                                 "image:", "menu:", "tray:", "resources:", "fs:", "shell:"};
+  return std::any_of(std::begin(kGroups), std::end(kGroups), [&](std::string_view g) { return name.starts_with(g); });
+}
+
+}  // namespace orvela

@@ -1,0 +1,47 @@
+#pragma once
+// The UI files embedded in the executable: each file Brotli-compressed on its own, found by its
+// exact key ("/index.html", "/online/12/_payload.json") through a sorted index.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orvela::assets {
+
+struct IndexEntry {
+  std::string_view key;
+  std::uint64_t offset;
+  std::uint64_t length;
+};
+
+using Bytes = std::vector<std::uint8_t>;
+
+class AssetStore {
+ public:
+  // `index` must be sorted by key; both spans must outlive the store.
+  AssetStore(std::span<const IndexEntry> index, std::span<const std::uint8_t> blob);
+
+  // A store that owns its data, compressing each file now (tests, tools).
+  static AssetStore from_files(const std::map<std::string, Bytes>& files, int quality = 5);
+
+  // Decompressed bytes of the entry; nothing when absent or when its data is damaged.
+  std::optional<Bytes> get(std::string_view key) const;
+  std::size_t size() const { return index_.size(); }
+  std::span<const IndexEntry> index() const { return index_; }
+
+ private:
+  struct Owned;
+  std::span<const IndexEntry> index_;
+  std::span<const std::uint8_t> blob_;
+  std::shared_ptr<Owned> owned_;
+};
+
+Bytes brotli_compress(std::span<const std::uint8_t> data, int quality, int lgwin = 22);
+std::optional<Bytes> brotli_decompress(std::span<const std::uint8_t> data);
+
+}  // namespace orvela::assets

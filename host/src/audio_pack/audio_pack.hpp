@@ -1,0 +1,92 @@
+#pragma once
+// The offline audio library: where it lives, its status, installing a pack (download or import)
+// and reading single tracks. No GTK here: the application is reached through AppHandle.
+
+#include <atomic>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "app/core/app_handle.hpp"
+
+namespace orvela::audio_pack {
+
+namespace fs = std::filesystem;
+
+inline constexpr std::string_view kProgressEvent = "audio-pack://progress";
+inline constexpr std::string_view kBusyText = "Ya hay una descarga o importacion de audios en curso.";
+inline constexpr std::uint64_t kReadyMinimum = 600;
+
+struct AudioStatus {
+  bool ready = false;
+  std::uint64_t cantado_count = 0;
+  std::uint64_t instrumental_count = 0;
+  std::uint64_t acapella_count = 0;
+  std::uint64_t total_count = 0;
+  std::uint64_t installed_bytes = 0;
+  std::string target_dir;
+  std::optional<std::string> found_download_zip;
+};
+
+struct AudioProgress {
+  std::string stage;
+  std::uint64_t processed = 0;
+  std::uint64_t total = 0;
+  std::string message;
+};
+
+nlohmann::ordered_json to_json(const AudioStatus& status);
+nlohmann::ordered_json to_json(const AudioProgress& progress);
+
+// True while a download or an import runs. Only BusyGuard touches it.
+extern std::atomic<bool> AUDIO_TASK_ACTIVE;
+
+// Holds the busy flag for one download or import and gives it back on every way out,
+// including unwinding. A guard that did not get the flag never releases it.
+class BusyGuard {
+ public:
+  // Fails with kBusyText when another task holds the flag.
+  static std::expected<BusyGuard, std::string> acquire();
+  BusyGuard(BusyGuard&& other) noexcept : owns_(std::exchange(other.owns_, false)) {}
+  BusyGuard& operator=(BusyGuard&&) = delete;
+  BusyGuard(const BusyGuard&) = delete;
+  ~BusyGuard();
+
+ private:
+  BusyGuard() : owns_(true) {}
+  bool owns_;
+};
+
+// Path as text for the UI: invalid UTF-8 becomes U+FFFD.
+std::string path_text(const fs::path& path);
+
+std::expected<fs::path, std::string> app_orvela_dir(const AppHandle& app);
+// (track count, bytes of the counted folder's regular .mp3 files); never fails.
+std::pair<std::uint64_t, std::uint64_t> count_mp3_in_dir(const fs::path& dir);
+AudioStatus inspect_orvela_dir(const fs::path& dir);
+std::expected<AudioStatus, std::string> resolve_active_status(const AppHandle& app);
+void emit_progress(AppHandle& app, std::string_view stage, std::uint64_t processed,
+                   std::uint64_t total, std::string message);
+
+// Installs the tracks of `zip` into `library_dir`. Runs on a blocking worker.
+std::expected<void, std::string> extract_zip_into_dir(AppHandle& app, const fs::path& zip,
+                                                      const fs::path& library_dir);
+
+// Commands. The three asynchronous ones run on a task-pool thread and hand their blocking
+// work (extraction, file read) to blocking_pool(), waiting for it.
+std::expected<AudioStatus, std::string> get_audio_status(AppHandle& app);
+std::expected<AudioStatus, std::string> import_audio_zip(AppHandle& app,
+                                                         const std::string& zip_path);
+std::expected<std::vector<std::uint8_t>, std::string> read_hymn_audio(
+    AppHandle& app, const std::string& hymn_type, const std::string& filename);
+std::expected<AudioStatus, std::string> download_audio_pack(AppHandle& app,
+                                                            const std::string& url);
+
+}  // namespace orvela::audio_pack

@@ -1,0 +1,66 @@
+#pragma once
+// Helpers shared by the audio_pack sources and their tests; not part of the command surface.
+
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "audio_pack/audio_pack.hpp"
+
+namespace orvela::audio_pack::detail {
+
+inline constexpr std::string_view kRenditions[] = {"cantado", "instrumental", "acapella"};
+inline constexpr std::string_view kDownloadZipName = "orvela-audios.zip";
+inline constexpr std::string_view kPartName = "orvela-audios.zip.part";
+
+using Clock = std::chrono::steady_clock;
+
+// The system's text for an errno value ("No such file or directory").
+std::string system_error_text(int errnum);
+
+// Bytes as text, every invalid UTF-8 sequence replaced by U+FFFD.
+std::string utf8_lossy(std::string_view bytes);
+
+bool ascii_iequals(std::string_view a, std::string_view b);
+std::string ascii_lower(std::string_view text);
+
+// "cantado", "instrumental" or "acapella" when `part` names one of them in any letter case.
+std::optional<std::string_view> rendition_of(std::string_view part);
+
+// The active library's status together with its directory as the file system names it
+// (the status carries it only as display text).
+struct ActiveLibrary {
+  AudioStatus status;
+  fs::path dir;
+};
+std::expected<ActiveLibrary, std::string> resolve_active_library(const AppHandle& app);
+
+// --- track reading ---
+// The rendition folder for a hymnType argument: anything unknown reads "cantado".
+std::string_view rendition_folder_for(std::string_view hymn_type);
+// Last component of `filename` taken as a path; nothing for "", "/", "." or a final "..".
+std::optional<std::string> last_component(std::string_view filename);
+// Leading ASCII digits as a u32 written with at least three digits ("7.mp3" -> "007").
+std::optional<std::string> fallback_key(std::string_view filename);
+
+// --- download ---
+enum class UrlKind { refused, https, loopback_http };
+UrlKind classify_download_url(std::string_view url);
+// "Not Found" for 404; "<unknown status code>" for codes nobody registered.
+std::string_view http_reason_phrase(long code);
+std::string downloading_message(std::uint64_t received, std::uint64_t announced);
+
+struct DownloadOptions {
+  // Root certificates to trust instead of the system store; only tests set it, for their
+  // own HTTPS server on the loopback interface.
+  std::optional<fs::path> ca_file;
+};
+std::expected<AudioStatus, std::string> download_audio_pack_with(AppHandle& app,
+                                                                 const std::string& url,
+                                                                 const DownloadOptions& options);
+
+}  // namespace orvela::audio_pack::detail

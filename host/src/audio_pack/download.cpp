@@ -1,0 +1,285 @@
+#include <curl/curl.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <exception>
+#include <memory>
+#include <mutex>
+
+#include "app/core/thread_pool.hpp"
+#include "audio_pack/audio_pack.hpp"
+#include "audio_pack/detail.hpp"
+
+namespace orvela::audio_pack {
+
+namespace detail {
+
+UrlKind classify_download_url(std::string_view url) {
+  if (url.starts_with("https://")) return UrlKind::https;
+  for (std::string_view prefix : {std::string_view("http://127.0.0.1"),
+                                  std::string_view("http://localhost")}) {
+    if (!url.starts_with(prefix)) continue;
+    const auto rest = url.substr(prefix.size());
+    if (!rest.empty() && rest.front() != ':' && rest.front() != '/') return UrlKind::refused;
+    // "http://127.0.0.1:x@example.org/" starts right but names another host.
+    std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> parsed(curl_url(), &curl_url_cleanup);
+    if (!parsed) return UrlKind::refused;
+    if (curl_url_set(parsed.get(), CURLUPART_URL, std::string(url).c_str(), 0) != CURLUE_OK) {
+      // Unparsable: the client will refuse it when connecting, with its own text.
+      return UrlKind::loopback_http;
+    }
+    char* host = nullptr;
+    if (curl_url_get(parsed.get(), CURLUPART_HOST, &host, 0) != CURLUE_OK) {
+      return UrlKind::refused;
+    }
+    const std::string_view h = host;
+    const bool loopback = h == "127.0.0.1" || h == "localhost";
+    curl_free(host);
+    return loopback ? UrlKind::loopback_http : UrlKind::refused;
+  }
+  return UrlKind::refused;
+}
+
+}  // namespace detail
+
+namespace {
+
+constexpr auto kDownloadThrottle = std::chrono::milliseconds(150);
+constexpr std::string_view kRefusedUrlText = "URL de descarga no permitida (debe usar HTTPS).";
+
+struct Transfer {
+  AppHandle* app = nullptr;
+  CURL* curl = nullptr;
+  fs::path part;
+  int fd = -1;
+  bool saw_location = false;
+  bool head_done = false;   // the final response head arrived
+  bool status_refused = false;
+  long status = 0;
+  int create_errno = 0;
+  int write_errno = 0;
+  std::uint64_t received = 0;
+  std::uint64_t announced = 0;
+  detail::Clock::time_point last_event{};
+
+  ~Transfer() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+bool is_success(long code) { return code >= 200 && code <= 299; }
+
+std::string status_text(long code) {
+  return "El servidor respondio HTTP " + std::to_string(code) + " " +
+         std::string(detail::http_reason_phrase(code));
+}
+
+// Accepts the head of the final response: checks its status and creates the ".part" file.
+bool accept_final_head(Transfer& t) {
+  t.head_done = true;
+  curl_easy_getinfo(t.curl, CURLINFO_RESPONSE_CODE, &t.status);
+  if (!is_success(t.status)) {
+    t.status_refused = true;
+    return false;
+  }
+  curl_off_t length = -1;
+  curl_easy_getinfo(t.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+  t.announced = length > 0 ? static_cast<std::uint64_t>(length) : 0;
+  t.fd = ::open(t.part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (t.fd < 0) {
+    t.create_errno = errno;
+    return false;
+  }
+  t.last_event = detail::Clock::now();
+  return true;
+}
+
+size_t on_header(char* data, size_t size, size_t count, void* user) {
+  auto& t = *static_cast<Transfer*>(user);
+  const size_t n = size * count;
+  const std::string_view line(data, n);
+  if (line.starts_with("HTTP/")) {
+    t.saw_location = false;
+  } else if (line.size() >= 9 && detail::ascii_iequals(line.substr(0, 9), "location:")) {
+    t.saw_location = true;
+  } else if (line == "\r\n" || line == "\n") {
+    long code = 0;
+    curl_easy_getinfo(t.curl, CURLINFO_RESPONSE_CODE, &code);
+    const bool interim = code >= 100 && code < 200;
+    const bool redirect = code >= 300 && code < 400 && t.saw_location;
+    if (!interim && !redirect && !t.head_done && !accept_final_head(t)) return 0;
+  }
+  return n;
+}
+
+size_t on_body(char* data, size_t size, size_t count, void* user) {
+  auto& t = *static_cast<Transfer*>(user);
+  const size_t n = size * count;
+  if (!t.head_done && !accept_final_head(t)) return 0;
+  const char* p = data;
+  size_t left = n;
+  while (left > 0) {
+    const ssize_t w = ::write(t.fd, p, left);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      t.write_errno = errno;
+      return 0;
+    }
+    p += w;
+    left -= static_cast<size_t>(w);
+  }
+  t.received += n;
+  const auto now = detail::Clock::now();
+  if (now - t.last_event >= kDownloadThrottle) {
+    emit_progress(*t.app, "downloading", t.received, t.announced,
+                  detail::downloading_message(t.received, t.announced));
+    t.last_event = now;
+  }
+  return n;
+}
+
+void ensure_curl_global() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+std::string worker_text(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return "task panicked";
+  }
+}
+
+}  // namespace
+
+namespace detail {
+
+std::expected<AudioStatus, std::string> download_audio_pack_with(AppHandle& app,
+                                                                 const std::string& url,
+                                                                 const DownloadOptions& options) {
+  auto busy = BusyGuard::acquire();
+  if (!busy) return std::unexpected(busy.error());
+
+  const UrlKind kind = classify_download_url(url);
+  if (kind == UrlKind::refused) return std::unexpected(std::string(kRefusedUrlText));
+
+  auto data_dir = app.app_data_dir();
+  if (!data_dir) return std::unexpected("No se pudo resolver app_data_dir: " + data_dir.error());
+  std::error_code ec;
+  fs::create_directories(*data_dir, ec);
+  if (ec) return std::unexpected("No se pudo crear directorio de datos: " + ec.message());
+
+  const fs::path part = *data_dir / kPartName;
+  const fs::path complete = *data_dir / kDownloadZipName;
+  fs::remove(part, ec);
+  fs::remove(complete, ec);
+
+  emit_progress(app, "downloading", 0, 0, "Conectando al servidor de descarga...");
+
+  ensure_curl_global();
+  std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
+  if (!curl) {
+    return std::unexpected(std::string("Error iniciando cliente HTTP: ") +
+                           curl_easy_strerror(CURLE_FAILED_INIT));
+  }
+  Transfer t;
+  t.app = &app;
+  t.curl = curl.get();
+  t.part = part;
+  char error_buffer[CURL_ERROR_SIZE] = {};
+
+  // Plain http is only for a server on this computer; a redirect never leaves https
+  // unless the address given was such a local one.
+  const char* protocols = kind == UrlKind::https ? "https" : "http,https";
+  CURL* h = curl.get();
+  CURLcode setup = CURLE_OK;
+  auto set = [&](CURLoption option, auto value) {
+    if (setup == CURLE_OK) setup = curl_easy_setopt(h, option, value);
+  };
+  set(CURLOPT_URL, url.c_str());
+  set(CURLOPT_NOSIGNAL, 1L);
+  set(CURLOPT_ERRORBUFFER, error_buffer);
+  set(CURLOPT_PROTOCOLS_STR, protocols);
+  set(CURLOPT_REDIR_PROTOCOLS_STR, protocols);
+  set(CURLOPT_FOLLOWLOCATION, 1L);
+  set(CURLOPT_MAXREDIRS, 10L);
+  set(CURLOPT_CONNECTTIMEOUT_MS, 30000L);
+  set(CURLOPT_SSL_VERIFYPEER, 1L);
+  set(CURLOPT_SSL_VERIFYHOST, 2L);
+  if (options.ca_file) set(CURLOPT_CAINFO, options.ca_file->c_str());
+  // No total or idle limit; keep-alive probes still notice a peer that vanished.
+  set(CURLOPT_TCP_KEEPALIVE, 1L);
+  set(CURLOPT_BUFFERSIZE, 128L * 1024L);
+  set(CURLOPT_HEADERFUNCTION, &on_header);
+  set(CURLOPT_HEADERDATA, &t);
+  set(CURLOPT_WRITEFUNCTION, &on_body);
+  set(CURLOPT_WRITEDATA, &t);
+  if (setup != CURLE_OK) {
+    return std::unexpected(std::string("Error iniciando cliente HTTP: ") +
+                           curl_easy_strerror(setup));
+  }
+
+  const CURLcode result = curl_easy_perform(h);
+  const std::string client_text = error_buffer[0] ? error_buffer : curl_easy_strerror(result);
+
+  if (t.status_refused) return std::unexpected(status_text(t.status));
+  if (t.create_errno) {
+    return std::unexpected("Error creando archivo temporal: " + system_error_text(t.create_errno));
+  }
+  if (t.write_errno) {
+    ::close(std::exchange(t.fd, -1));
+    fs::remove(part, ec);
+    return std::unexpected("Error escribiendo descarga en disco: " +
+                           system_error_text(t.write_errno));
+  }
+  if (result != CURLE_OK) {
+    if (!t.head_done) return std::unexpected("Error al conectar con " + url + ": " + client_text);
+    ::close(std::exchange(t.fd, -1));
+    fs::remove(part, ec);
+    return std::unexpected("Descarga interrumpida: " + client_text);
+  }
+  // A final response without any body byte (or a 3xx the client chose not to follow).
+  if (!t.head_done && !accept_final_head(t)) {
+    if (t.status_refused) return std::unexpected(status_text(t.status));
+    return std::unexpected("Error creando archivo temporal: " + system_error_text(t.create_errno));
+  }
+  curl.reset();
+
+  if (::close(std::exchange(t.fd, -1)) != 0) {
+    return std::unexpected("Error finalizando escritura del ZIP: " + system_error_text(errno));
+  }
+  if (::rename(part.c_str(), complete.c_str()) != 0) {
+    return std::unexpected("Error preparando ZIP descargado: " + system_error_text(errno));
+  }
+
+  const fs::path library = *data_dir / "orvela";
+  auto work = blocking_pool().submit(
+      [&app, complete, library] { return extract_zip_into_dir(app, complete, library); });
+  std::expected<void, std::string> extracted;
+  try {
+    extracted = work.get();
+  } catch (...) {
+    return std::unexpected("Fallo tarea de extraccion: " + worker_text(std::current_exception()));
+  }
+  fs::remove(complete, ec);
+  if (!extracted) return std::unexpected(extracted.error());
+
+  auto status = resolve_active_status(app);
+  if (!status) return std::unexpected(status.error());
+  emit_progress(app, "done", status->total_count, status->total_count,
+                "Audios instalados para uso sin internet.");
+  return status;
+}
+
+}  // namespace detail
+
+std::expected<AudioStatus, std::string> download_audio_pack(AppHandle& app,
+                                                            const std::string& url) {
+  return detail::download_audio_pack_with(app, url, {});
+}
+
+}  // namespace orvela::audio_pack

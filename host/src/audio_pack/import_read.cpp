@@ -1,0 +1,145 @@
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <exception>
+#include <memory>
+
+#include "app/core/thread_pool.hpp"
+#include "audio_pack/audio_pack.hpp"
+#include "audio_pack/detail.hpp"
+
+namespace orvela::audio_pack {
+
+namespace {
+
+bool is_regular_following_links(const fs::path& p) {
+  struct stat st {};
+  return ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string lost_worker_text(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return "task panicked";
+  }
+}
+
+struct DirCloser {
+  void operator()(DIR* d) const { closedir(d); }
+};
+
+bool is_valid_utf8(std::string_view text) { return detail::utf8_lossy(text) == text; }
+
+// First entry of `folder`, in listing order, that is a regular file named key + "...mp3".
+std::optional<fs::path> find_by_key(const fs::path& folder, std::string_view key) {
+  std::unique_ptr<DIR, DirCloser> dir(opendir(folder.c_str()));
+  if (!dir) return std::nullopt;
+  while (const dirent* entry = readdir(dir.get())) {
+    const std::string_view name = entry->d_name;
+    if (!name.starts_with(key) || !is_valid_utf8(name)) continue;
+    const std::string lowered = detail::ascii_lower(name);
+    if (!lowered.ends_with(".mp3")) continue;
+    const fs::path candidate = folder / name;
+    if (is_regular_following_links(candidate)) return candidate;
+  }
+  return std::nullopt;
+}
+
+std::expected<std::vector<std::uint8_t>, std::string> read_whole_file(const fs::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::unexpected(detail::system_error_text(errno));
+  std::unique_ptr<int, void (*)(int*)> closer(new int(fd), [](int* p) {
+    ::close(*p);
+    delete p;
+  });
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return std::unexpected(detail::system_error_text(errno));
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(static_cast<std::size_t>(st.st_size));
+  std::uint8_t chunk[1 << 16];
+  for (;;) {
+    const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(detail::system_error_text(errno));
+    }
+    if (n == 0) break;
+    bytes.insert(bytes.end(), chunk, chunk + n);
+  }
+  return bytes;
+}
+
+}  // namespace
+
+std::expected<AudioStatus, std::string> import_audio_zip(AppHandle& app,
+                                                         const std::string& zip_path) {
+  auto busy = BusyGuard::acquire();
+  if (!busy) return std::unexpected(busy.error());
+
+  const fs::path zip(zip_path);
+  if (zip_path.empty() || !is_regular_following_links(zip)) {
+    return std::unexpected("El archivo ZIP seleccionado no existe.");
+  }
+  auto library = app_orvela_dir(app);
+  if (!library) return std::unexpected(library.error());
+
+  auto work = blocking_pool().submit(
+      [&app, zip, dir = *library] { return extract_zip_into_dir(app, zip, dir); });
+  std::expected<void, std::string> extracted;
+  try {
+    extracted = work.get();
+  } catch (...) {
+    return std::unexpected("Fallo tarea de extraccion: " +
+                           lost_worker_text(std::current_exception()));
+  }
+  if (!extracted) return std::unexpected(extracted.error());
+
+  auto status = resolve_active_status(app);
+  if (!status) return std::unexpected(status.error());
+  emit_progress(app, "done", status->total_count, status->total_count,
+                "Audios importados correctamente para uso sin internet.");
+  return status;
+}
+
+std::expected<std::vector<std::uint8_t>, std::string> read_hymn_audio(
+    AppHandle& app, const std::string& hymn_type, const std::string& filename) {
+  auto active = detail::resolve_active_library(app);
+  if (!active) return std::unexpected(active.error());
+  if (active->status.total_count == 0) return std::unexpected("Audios locales no disponibles");
+
+  const std::string_view rendition = detail::rendition_folder_for(hymn_type);
+  const auto name = detail::last_component(filename);
+  if (!name) return std::unexpected("Nombre de archivo invalido");
+
+  const fs::path folder = active->dir / rendition;
+  fs::path candidate = folder / *name;
+  if (!is_regular_following_links(candidate)) {
+    if (auto key = detail::fallback_key(*name)) {
+      if (auto found = find_by_key(folder, *key)) candidate = *found;
+    }
+  }
+  if (!is_regular_following_links(candidate)) {
+    return std::unexpected("Archivo no encontrado: " + path_text(candidate));
+  }
+
+  auto work = blocking_pool().submit([candidate] { return read_whole_file(candidate); });
+  std::expected<std::vector<std::uint8_t>, std::string> bytes;
+  try {
+    bytes = work.get();
+  } catch (...) {
+    bytes = std::unexpected(std::string("background task failed"));
+  }
+  if (!bytes) {
+    return std::unexpected("Error leyendo pista de audio " + path_text(candidate) + ": " +
+                           bytes.error());
+  }
+  return bytes;
+}
+
+}  // namespace orvela::audio_pack

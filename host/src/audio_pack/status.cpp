@@ -1,0 +1,174 @@
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <memory>
+
+#include "audio_pack/audio_pack.hpp"
+#include "audio_pack/detail.hpp"
+
+namespace orvela::audio_pack {
+
+std::atomic<bool> AUDIO_TASK_ACTIVE{false};
+
+std::expected<BusyGuard, std::string> BusyGuard::acquire() {
+  if (AUDIO_TASK_ACTIVE.exchange(true)) return std::unexpected(std::string(kBusyText));
+  return BusyGuard();
+}
+
+BusyGuard::~BusyGuard() {
+  if (owns_) AUDIO_TASK_ACTIVE.store(false);
+}
+
+nlohmann::ordered_json to_json(const AudioStatus& s) {
+  nlohmann::ordered_json j;
+  j["ready"] = s.ready;
+  j["cantadoCount"] = s.cantado_count;
+  j["instrumentalCount"] = s.instrumental_count;
+  j["acapellaCount"] = s.acapella_count;
+  j["totalCount"] = s.total_count;
+  j["installedBytes"] = s.installed_bytes;
+  j["targetDir"] = s.target_dir;
+  j["foundDownloadZip"] =
+      s.found_download_zip ? nlohmann::ordered_json(*s.found_download_zip) : nullptr;
+  return j;
+}
+
+nlohmann::ordered_json to_json(const AudioProgress& p) {
+  nlohmann::ordered_json j;
+  j["stage"] = p.stage;
+  j["processed"] = p.processed;
+  j["total"] = p.total;
+  j["message"] = p.message;
+  return j;
+}
+
+std::string path_text(const fs::path& path) { return detail::utf8_lossy(path.native()); }
+
+std::expected<fs::path, std::string> app_orvela_dir(const AppHandle& app) {
+  auto base = app.app_data_dir();
+  if (!base) return std::unexpected("No se pudo resolver app_data_dir: " + base.error());
+  return *base / "orvela";
+}
+
+namespace {
+
+// A track name has a three-letter extension equal to "mp3" in any case; a leading dot alone
+// does not start an extension (".mp3" has none).
+bool has_mp3_extension(std::string_view name) {
+  auto dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return false;
+  return detail::ascii_iequals(name.substr(dot + 1), "mp3");
+}
+
+struct DirCloser {
+  void operator()(DIR* d) const { closedir(d); }
+};
+
+}  // namespace
+
+std::pair<std::uint64_t, std::uint64_t> count_mp3_in_dir(const fs::path& dir) {
+  std::unique_ptr<DIR, DirCloser> handle(opendir(dir.c_str()));
+  if (!handle) return {0, 0};
+  const int fd = dirfd(handle.get());
+  std::uint64_t count = 0;
+  std::uint64_t bytes = 0;
+  while (const dirent* entry = readdir(handle.get())) {
+    if (!has_mp3_extension(entry->d_name)) continue;
+    struct stat st {};
+    if (fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (!S_ISREG(st.st_mode)) continue;
+    bytes += static_cast<std::uint64_t>(st.st_size);
+    if (st.st_size > 0) ++count;
+  }
+  return {count, bytes};
+}
+
+AudioStatus inspect_orvela_dir(const fs::path& dir) {
+  AudioStatus s;
+  std::uint64_t* counts[] = {&s.cantado_count, &s.instrumental_count, &s.acapella_count};
+  for (std::size_t i = 0; i < 3; ++i) {
+    auto [n, b] = count_mp3_in_dir(dir / detail::kRenditions[i]);
+    *counts[i] = n;
+    s.total_count += n;
+    s.installed_bytes += b;
+  }
+  s.ready = s.cantado_count >= kReadyMinimum && s.instrumental_count >= kReadyMinimum &&
+            s.acapella_count >= kReadyMinimum;
+  s.target_dir = path_text(dir);
+  return s;
+}
+
+namespace {
+
+bool is_regular_following_links(const fs::path& p) {
+  struct stat st {};
+  return stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool exists_following_links(const fs::path& p) {
+  struct stat st {};
+  return stat(p.c_str(), &st) == 0;
+}
+
+}  // namespace
+
+namespace detail {
+
+std::expected<ActiveLibrary, std::string> resolve_active_library(const AppHandle& app) {
+  std::optional<std::string> found_zip;
+  if (auto downloads = app.download_dir()) {
+    const auto candidate = *downloads / kDownloadZipName;
+    if (is_regular_following_links(candidate)) found_zip = path_text(candidate);
+  }
+
+  auto primary_dir = app_orvela_dir(app);
+  if (!primary_dir) return std::unexpected(primary_dir.error());
+
+  ActiveLibrary primary{inspect_orvela_dir(*primary_dir), *primary_dir};
+  primary.status.found_download_zip = found_zip;
+  if (primary.status.ready) return primary;
+
+  std::optional<ActiveLibrary> best;
+  if (primary.status.total_count > 0) best = primary;
+
+  using Base = std::expected<fs::path, std::string> (AppHandle::*)() const;
+  for (Base base_of : {static_cast<Base>(&AppHandle::app_local_data_dir),
+                       static_cast<Base>(&AppHandle::resource_dir)}) {
+    auto base = (app.*base_of)();
+    if (!base) continue;
+    ActiveLibrary candidate{{}, *base / "orvela"};
+    if (!exists_following_links(candidate.dir)) continue;
+    candidate.status = inspect_orvela_dir(candidate.dir);
+    candidate.status.found_download_zip = found_zip;
+    if (candidate.status.ready) return candidate;
+    const auto total = candidate.status.total_count;
+    if (best ? total > best->status.total_count : total > 0) best = std::move(candidate);
+  }
+  return best ? std::move(*best) : std::move(primary);
+}
+
+}  // namespace detail
+
+std::expected<AudioStatus, std::string> resolve_active_status(const AppHandle& app) {
+  auto active = detail::resolve_active_library(app);
+  if (!active) return std::unexpected(active.error());
+  return std::move(active->status);
+}
+
+void emit_progress(AppHandle& app, std::string_view stage, std::uint64_t processed,
+                   std::uint64_t total, std::string message) {
+  const AudioProgress progress{std::string(stage), processed, total, std::move(message)};
+  // A lost event must not stop the task that reports it.
+  try {
+    (void)app.emit(kProgressEvent, to_json(progress));
+  } catch (...) {
+  }
+}
+
+std::expected<AudioStatus, std::string> get_audio_status(AppHandle& app) {
+  return resolve_active_status(app);
+}
+
+}  // namespace orvela::audio_pack

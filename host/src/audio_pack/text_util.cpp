@@ -1,0 +1,204 @@
+#include <charconv>
+#include <cstdio>
+#include <system_error>
+
+#include "audio_pack/detail.hpp"
+
+namespace orvela::audio_pack::detail {
+
+std::string system_error_text(int errnum) { return std::system_category().message(errnum); }
+
+std::string utf8_lossy(std::string_view in) {
+  static constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+  std::string out;
+  out.reserve(in.size());
+  const auto* s = reinterpret_cast<const unsigned char*>(in.data());
+  const std::size_t n = in.size();
+  std::size_t i = 0;
+  while (i < n) {
+    const unsigned char c = s[i];
+    if (c < 0x80) {
+      out.push_back(static_cast<char>(c));
+      ++i;
+      continue;
+    }
+    // Length of the sequence and the allowed range of its second byte (no overlongs,
+    // no surrogates, nothing above U+10FFFF).
+    std::size_t len = 0;
+    unsigned char lo = 0x80, hi = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) {
+      len = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      len = 3;
+      if (c == 0xE0) lo = 0xA0;
+      if (c == 0xED) hi = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      len = 4;
+      if (c == 0xF0) lo = 0x90;
+      if (c == 0xF4) hi = 0x8F;
+    }
+    if (len == 0) {
+      out += kReplacement;
+      ++i;
+      continue;
+    }
+    std::size_t j = 1;
+    for (; j < len && i + j < n; ++j) {
+      const unsigned char b = s[i + j];
+      const unsigned char min = j == 1 ? lo : 0x80;
+      const unsigned char max = j == 1 ? hi : 0xBF;
+      if (b < min || b > max) break;
+    }
+    if (j == len) {
+      out.append(in.substr(i, len));
+    } else {
+      // The maximal valid prefix becomes one replacement character.
+      out += kReplacement;
+    }
+    i += j;
+  }
+  return out;
+}
+
+namespace {
+char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+}  // namespace
+
+bool ascii_iequals(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+std::string ascii_lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = lower(c);
+  return out;
+}
+
+std::optional<std::string_view> rendition_of(std::string_view part) {
+  for (std::string_view r : kRenditions) {
+    if (ascii_iequals(part, r)) return r;
+  }
+  return std::nullopt;
+}
+
+std::string_view rendition_folder_for(std::string_view hymn_type) {
+  if (ascii_iequals(hymn_type, "acapella")) return "acapella";
+  if (ascii_iequals(hymn_type, "instrumental")) return "instrumental";
+  return "cantado";
+}
+
+std::optional<std::string> last_component(std::string_view filename) {
+  std::optional<std::string_view> last;
+  std::size_t start = 0;
+  while (start <= filename.size()) {
+    auto slash = filename.find('/', start);
+    if (slash == std::string_view::npos) slash = filename.size();
+    const auto part = filename.substr(start, slash - start);
+    if (!part.empty() && part != ".") last = part;
+    start = slash + 1;
+  }
+  if (!last || *last == "..") return std::nullopt;
+  return std::string(*last);
+}
+
+std::optional<std::string> fallback_key(std::string_view filename) {
+  std::size_t digits = 0;
+  while (digits < filename.size() && filename[digits] >= '0' && filename[digits] <= '9') {
+    ++digits;
+  }
+  if (digits == 0) return std::nullopt;
+  std::uint32_t value = 0;
+  const auto* begin = filename.data();
+  auto [end, ec] = std::from_chars(begin, begin + digits, value);
+  if (ec != std::errc() || end != begin + digits) return std::nullopt;
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%03u", static_cast<unsigned>(value));
+  return std::string(buf);
+}
+
+std::string downloading_message(std::uint64_t received, std::uint64_t announced) {
+  constexpr double kMiB = 1024.0 * 1024.0;
+  char buf[96];
+  if (announced > 0) {
+    std::snprintf(buf, sizeof buf, "Descargando audios: %.0f MB / %.0f MB",
+                  static_cast<double>(received) / kMiB, static_cast<double>(announced) / kMiB);
+  } else {
+    std::snprintf(buf, sizeof buf, "Descargando audios: %.0f MB",
+                  static_cast<double>(received) / kMiB);
+  }
+  return buf;
+}
+
+std::string_view http_reason_phrase(long code) {
+  switch (code) {
+    case 100: return "Continue";
+    case 101: return "Switching Protocols";
+    case 102: return "Processing";
+    case 103: return "Early Hints";
+    case 200: return "OK";
+    case 201: return "Created";
+    case 202: return "Accepted";
+    case 203: return "Non-Authoritative Information";
+    case 204: return "No Content";
+    case 205: return "Reset Content";
+    case 206: return "Partial Content";
+    case 207: return "Multi-Status";
+    case 208: return "Already Reported";
+    case 226: return "IM Used";
+    case 300: return "Multiple Choices";
+    case 301: return "Moved Permanently";
+    case 302: return "Found";
+    case 303: return "See Other";
+    case 304: return "Not Modified";
+    case 305: return "Use Proxy";
+    case 307: return "Temporary Redirect";
+    case 308: return "Permanent Redirect";
+    case 400: return "Bad Request";
+    case 401: return "Unauthorized";
+    case 402: return "Payment Required";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 405: return "Method Not Allowed";
+    case 406: return "Not Acceptable";
+    case 407: return "Proxy Authentication Required";
+    case 408: return "Request Timeout";
+    case 409: return "Conflict";
+    case 410: return "Gone";
+    case 411: return "Length Required";
+    case 412: return "Precondition Failed";
+    case 413: return "Payload Too Large";
+    case 414: return "URI Too Long";
+    case 415: return "Unsupported Media Type";
+    case 416: return "Range Not Satisfiable";
+    case 417: return "Expectation Failed";
+    case 418: return "I'm a teapot";
+    case 421: return "Misdirected Request";
+    case 422: return "Unprocessable Entity";
+    case 423: return "Locked";
+    case 424: return "Failed Dependency";
+    case 425: return "Too Early";
+    case 426: return "Upgrade Required";
+    case 428: return "Precondition Required";
+    case 429: return "Too Many Requests";
+    case 431: return "Request Header Fields Too Large";
+    case 451: return "Unavailable For Legal Reasons";
+    case 500: return "Internal Server Error";
+    case 501: return "Not Implemented";
+    case 502: return "Bad Gateway";
+    case 503: return "Service Unavailable";
+    case 504: return "Gateway Timeout";
+    case 505: return "HTTP Version Not Supported";
+    case 506: return "Variant Also Negotiates";
+    case 507: return "Insufficient Storage";
+    case 508: return "Loop Detected";
+    case 510: return "Not Extended";
+    case 511: return "Network Authentication Required";
+    default: return "<unknown status code>";
+  }
+}
+
+}  // namespace orvela::audio_pack::detail

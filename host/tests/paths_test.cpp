@@ -1,0 +1,138 @@
+// The XDG directory resolver, driven by a fake environment and temporary folders.
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "app/core/paths.hpp"
+#include "fixtures/audio_support.hpp"
+
+using orvela::XdgPaths;
+using orvela::test::TempDir;
+using orvela::test::write_file;
+namespace fs = std::filesystem;
+
+namespace {
+
+XdgPaths::EnvLookup env_of(std::map<std::string, std::string> vars) {
+  return [vars = std::move(vars)](std::string_view name) -> std::optional<std::string> {
+    auto it = vars.find(std::string(name));
+    if (it == vars.end()) return std::nullopt;
+    return it->second;
+  };
+}
+
+constexpr const char* kId = "org.orvela.Zorvana";
+
+}  // namespace
+
+struct DataCase {
+  const char* label;
+  std::map<std::string, std::string> env;
+  std::string expected;  // empty: an error
+};
+class DataDir : public ::testing::TestWithParam<DataCase> {};
+TEST_P(DataDir, FollowsXdgDataHome) {
+  XdgPaths paths(kId, env_of(GetParam().env), fs::path("/opt/orvela/landing_orvela"));
+  auto data = paths.app_data_dir();
+  auto local = paths.app_local_data_dir();
+  if (GetParam().expected.empty()) {
+    ASSERT_FALSE(data);
+    EXPECT_FALSE(data.error().empty());
+    EXPECT_FALSE(local);
+    return;
+  }
+  ASSERT_TRUE(data) << data.error();
+  EXPECT_EQ(*data, fs::path(GetParam().expected));
+  EXPECT_EQ(*local, *data);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Table, DataDir,
+    ::testing::Values(
+        DataCase{"xdg_absolute", {{"HOME", "/home/ana"}, {"XDG_DATA_HOME", "/data/ana"}},
+                 "/data/ana/org.orvela.Zorvana"},
+        DataCase{"xdg_relative_ignored", {{"HOME", "/home/ana"}, {"XDG_DATA_HOME", "rel/data"}},
+                 "/home/ana/.local/share/org.orvela.Zorvana"},
+        DataCase{"xdg_empty_ignored", {{"HOME", "/home/ana"}, {"XDG_DATA_HOME", ""}},
+                 "/home/ana/.local/share/org.orvela.Zorvana"},
+        DataCase{"home_only", {{"HOME", "/home/ana"}}, "/home/ana/.local/share/org.orvela.Zorvana"},
+        DataCase{"xdg_without_home", {{"XDG_DATA_HOME", "/data/x"}}, "/data/x/org.orvela.Zorvana"},
+        DataCase{"nothing", {}, ""}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+struct ResourceCase {
+  const char* label;
+  const char* exe;
+  const char* expected;
+};
+class ResourceDir : public ::testing::TestWithParam<ResourceCase> {};
+TEST_P(ResourceDir, InstalledOrBesideTheExecutable) {
+  XdgPaths paths(kId, env_of({}), fs::path(GetParam().exe));
+  ASSERT_TRUE(paths.resource_dir());
+  EXPECT_EQ(*paths.resource_dir(), fs::path(GetParam().expected));
+}
+INSTANTIATE_TEST_SUITE_P(
+    Table, ResourceDir,
+    ::testing::Values(ResourceCase{"installed", "/usr/bin/landing_orvela", "/usr/share/org.orvela.Zorvana"},
+                      ResourceCase{"build_tree", "/work/host/build/landing_orvela", "/work/host/build"},
+                      ResourceCase{"usr_local", "/usr/local/bin/landing_orvela", "/usr/local/bin"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST(ResourceDir, UnknownExecutableIsAnError) {
+  XdgPaths paths(kId, env_of({}), std::nullopt);
+  EXPECT_FALSE(paths.resource_dir());
+}
+
+TEST(ResourceDir, RealProcessUsesItsOwnFolder) {
+  XdgPaths paths;
+  ASSERT_TRUE(paths.resource_dir());
+  EXPECT_EQ(*paths.resource_dir(), fs::read_symlink("/proc/self/exe").parent_path());
+}
+
+struct DownloadCase {
+  const char* label;
+  std::string file;      // content of user-dirs.dirs; empty: no file
+  std::string expected;  // "~" stands for HOME; empty: an error
+};
+class DownloadDir : public ::testing::TestWithParam<DownloadCase> {};
+TEST_P(DownloadDir, ReadsUserDirsWithoutFallback) {
+  TempDir tmp;
+  const fs::path home = tmp.path() / "home";
+  const fs::path config = tmp.path() / "config";
+  if (!GetParam().file.empty()) write_file(config / "user-dirs.dirs", GetParam().file);
+  XdgPaths paths(kId, env_of({{"HOME", home.string()}, {"XDG_CONFIG_HOME", config.string()}}),
+                 std::nullopt);
+  auto dir = paths.download_dir();
+  if (GetParam().expected.empty()) {
+    ASSERT_FALSE(dir);
+    EXPECT_FALSE(dir.error().empty());
+    return;
+  }
+  ASSERT_TRUE(dir) << dir.error();
+  std::string expected = GetParam().expected;
+  if (expected.starts_with("~")) expected = home.string() + expected.substr(1);
+  EXPECT_EQ(*dir, fs::path(expected));
+}
+INSTANTIATE_TEST_SUITE_P(
+    Table, DownloadDir,
+    ::testing::Values(
+        DownloadCase{"home_relative",
+                     "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Escritorio\"\n"
+                     "XDG_DOWNLOAD_DIR=\"$HOME/Descargas\"\n",
+                     "~/Descargas"},
+        DownloadCase{"absolute", "XDG_DOWNLOAD_DIR=\"/srv/bajadas\"\n", "/srv/bajadas"},
+        DownloadCase{"escaped_quote", "XDG_DOWNLOAD_DIR=\"$HOME/Mis \\\"cosas\\\"\"\n",
+                     "~/Mis \"cosas\""},
+        DownloadCase{"commented_out", "#XDG_DOWNLOAD_DIR=\"$HOME/Descargas\"\n", ""},
+        DownloadCase{"similar_key_only", "XDG_DOWNLOAD_DIRS=\"$HOME/x\"\n", ""},
+        DownloadCase{"unquoted_ignored", "XDG_DOWNLOAD_DIR=$HOME/x\n", ""},
+        DownloadCase{"no_file", "", ""}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST(DownloadDir, DefaultsToDotConfigUnderHome) {
+  TempDir tmp;
+  write_file(tmp.path() / ".config" / "user-dirs.dirs", "XDG_DOWNLOAD_DIR=\"$HOME/Downloads\"\n");
+  XdgPaths paths(kId, env_of({{"HOME", tmp.path().string()}}), std::nullopt);
+  ASSERT_TRUE(paths.download_dir());
+  EXPECT_EQ(*paths.download_dir(), tmp.path() / "Downloads");
+}

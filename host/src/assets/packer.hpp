@@ -1,0 +1,33 @@
+#pragma once
+// Build-time packing of a UI folder: every regular file, Brotli-compressed on its own, in one blob
+// with a key-sorted index.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "assets/asset_store.hpp"
+
+namespace orvela::assets {
+
+struct PackedEntry {
+  std::string key;  // "/" + path relative to the folder, "/" separators
+  std::uint64_t offset = 0;
+  std::uint64_t length = 0;
+  std::uint64_t raw_size = 0;
+};
+
+struct PackedFolder {
+  std::vector<PackedEntry> entries;  // sorted by key
+  Bytes blob;
+
+  // Index entries viewing `entries`' keys; valid while this object lives and is not changed.
+  std::vector<IndexEntry> index() const;
+};
+
+PackedFolder pack_folder(const std::filesystem::path& root, unsigned threads);
+
+// Formats that are already compressed gain nothing from a slow setting.
+int brotli_quality_for(const std::filesystem::path& file);
+
+}  // namespace orvela::assets

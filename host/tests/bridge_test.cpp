@@ -1,0 +1,193 @@
+// Calls from the page, without a window: who may call what, argument decoding and refusal texts,
+// event names and listeners.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <future>
+
+#include <unistd.h>
+
+#include "bridge/bridge.hpp"
+
+using namespace orvela;
+using namespace orvela::bridge;
+namespace fs = std::filesystem;
+
+namespace {
+
+class TempApp : public AppHandle {
+ public:
+  TempApp() : root_(fs::temp_directory_path() / ("orvela-bridge-" + std::to_string(::getpid()))) {
+    fs::remove_all(root_);
+  }
+  ~TempApp() override { fs::remove_all(root_); }
+  std::expected<fs::path, std::string> app_data_dir() const override { return root_ / "data"; }
+  std::expected<fs::path, std::string> app_local_data_dir() const override { return root_ / "data"; }
+  std::expected<fs::path, std::string> resource_dir() const override { return root_ / "res"; }
+  std::expected<fs::path, std::string> download_dir() const override { return std::unexpected("no downloads"); }
+  std::expected<void, std::string> emit(std::string_view, const nlohmann::ordered_json&) override { return {}; }
+  const fs::path& root() const { return root_; }
+
+ private:
+  fs::path root_;
+};
+
+struct RecordingShell : ShellOperations {
+  std::vector<std::string> handled;
+  bool handle(const Call& call, Responder respond) override {
+    if (call.command != "event:listen" && call.command != "dialog:open") return false;
+    handled.push_back(call.command);
+    respond(Reply::json(1));
+    return true;
+  }
+};
+
+struct Fixture {
+  TempApp app;
+  RecordingShell shell;
+  ShellConfig config = default_shell_config();
+  ThreadPool pool{2};
+
+  Reply call(std::string command, nlohmann::json args = nlohmann::json::object(), bool bytes = false) {
+    std::promise<Reply> promise;
+    auto future = promise.get_future();
+    auto shared = std::make_shared<std::promise<Reply>>(std::move(promise));
+    dispatch(Call{std::move(command), std::move(args), bytes}, config, "main", app, shell, pool,
+             [shared](Reply r) { shared->set_value(std::move(r)); });
+    return future.get();
+  }
+};
+
+}  // namespace
+
+struct Refusal {
+  std::string command;
+  nlohmann::json args;
+  bool bytes;
+  std::string text;
+};
+
+void PrintTo(const Refusal& c, std::ostream* os) { *os << c.command << ' ' << c.args.dump(); }
+
+class RefusalTest : public testing::TestWithParam<Refusal> {};
+
+TEST_P(RefusalTest, IsRefusedWithTheExactText) {
+  Fixture f;
+  const auto& c = GetParam();
+  const Reply r = f.call(c.command, c.args, c.bytes);
+  EXPECT_EQ(r.kind, Reply::Kind::Error);
+  EXPECT_EQ(r.text, c.text);
+  EXPECT_FALSE(fs::exists(f.app.root())) << "a refused call must not run its command";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, RefusalTest,
+    testing::Values(
+        Refusal{"Get_Audio_Status", {}, false, "Command Get_Audio_Status not found"},
+        Refusal{"delete_everything", {}, false, "Command delete_everything not found"},
+        Refusal{"window:set_size", {}, false, "Command window:set_size not allowed by ACL"},
+        Refusal{"dialog:save", {}, false, "Command dialog:save not allowed by ACL"},
+        Refusal{"dialog:message", {}, false, "Command dialog:message not allowed by ACL"},
+        Refusal{"fs:read_file", {}, false, "Command fs:read_file not allowed by ACL"},
+        // Granted but not offered by this shell.
+        Refusal{"window:title", {}, false, "Command window:title not found"},
+        Refusal{"read_hymn_audio", {{"hymnType", "cantado"}}, false,
+                "invalid args `filename` for command `read_hymn_audio`: command read_hymn_audio missing required "
+                "key filename"},
+        Refusal{"read_hymn_audio", {{"filename", "001.mp3"}}, false,
+                "invalid args `hymnType` for command `read_hymn_audio`: command read_hymn_audio missing required "
+                "key hymnType"},
+        Refusal{"download_audio_pack", {{"url", 42}}, false,
+                "invalid args `url` for command `download_audio_pack`: invalid type: integer `42`, expected a "
+                "string"},
+        Refusal{"import_audio_zip", {{"zipPath", nullptr}}, false,
+                "invalid args `zipPath` for command `import_audio_zip`: invalid type: null, expected a string"},
+        Refusal{"import_audio_zip", nlohmann::json::array({"x"}), false,
+                "invalid args `zipPath` for command `import_audio_zip`: command import_audio_zip missing required "
+                "key zipPath"},
+        Refusal{"import_audio_zip", {}, true,
+                "invalid args `zipPath` for command `import_audio_zip`: command import_audio_zip expected a value "
+                "for key zipPath but the IPC call used a bytes payload"}));
+
+TEST(Dispatch, StatusAnswersAtOnceWithEveryFieldInOrder) {
+  Fixture f;
+  const Reply r = f.call("get_audio_status", {{"extra", true}});
+  ASSERT_EQ(r.kind, Reply::Kind::Json) << r.text;
+  const auto status = nlohmann::ordered_json::parse(r.text);
+  std::vector<std::string> keys;
+  for (const auto& [k, v] : status.items()) keys.push_back(k);
+  EXPECT_EQ(keys, (std::vector<std::string>{"ready", "cantadoCount", "instrumentalCount", "acapellaCount",
+                                            "totalCount", "installedBytes", "targetDir", "foundDownloadZip"}));
+  EXPECT_EQ(status["totalCount"], 0);
+  EXPECT_FALSE(fs::exists(f.app.root())) << "a status request creates nothing";
+}
+
+TEST(Dispatch, ExtraMembersAreIgnoredAndCommandErrorsPassThrough) {
+  Fixture f;
+  const Reply r = f.call("read_hymn_audio", {{"hymnType", "cantado"}, {"filename", "001.mp3"}, {"x", 1}});
+  EXPECT_EQ(r.kind, Reply::Kind::Error);
+  EXPECT_EQ(r.text, "Audios locales no disponibles");
+}
+
+TEST(Dispatch, GrantedShellOperationsReachTheShell) {
+  Fixture f;
+  EXPECT_EQ(f.call("event:listen", {{"event", "audio-pack://progress"}, {"handler", 3}}).kind, Reply::Kind::Json);
+  EXPECT_EQ(f.call("dialog:open", {{"options", nlohmann::json::object()}}).kind, Reply::Kind::Json);
+  EXPECT_EQ(f.shell.handled, (std::vector<std::string>{"event:listen", "dialog:open"}));
+}
+
+TEST(CapabilityTable, GrantsTheDocumentedOperationsToMainOnly) {
+  const auto config = default_shell_config();
+  ASSERT_EQ(config.capabilities.size(), 1u);
+  EXPECT_EQ(config.capabilities[0].operations.size(), 93u);
+  EXPECT_TRUE(config.allows("main", "event:listen"));
+  EXPECT_TRUE(config.allows("main", "dialog:open"));
+  EXPECT_FALSE(config.allows("other", "event:listen"));
+  EXPECT_FALSE(config.allows("main", "dialog:ask"));
+  EXPECT_FALSE(config.allows("main", "window:close"));
+}
+
+struct NameCase {
+  std::string name;
+  bool valid;
+};
+void PrintTo(const NameCase& c, std::ostream* os) { *os << '"' << c.name << '"'; }
+class EventNameTest : public testing::TestWithParam<NameCase> {};
+TEST_P(EventNameTest, FollowsTheCharacterRule) {
+  EXPECT_EQ(is_valid_event_name(GetParam().name), GetParam().valid) << GetParam().name;
+}
+INSTANTIATE_TEST_SUITE_P(Names, EventNameTest,
+                         testing::Values(NameCase{"audio-pack://progress", true}, NameCase{"a_b:c/d-e", true},
+                                         NameCase{"canción", true}, NameCase{"日本語", true},
+                                         NameCase{"имя1", true}, NameCase{"has space", false},
+                                         NameCase{"dot.name", false}, NameCase{"x\"y", false},
+                                         NameCase{"bad\xC3", false}, NameCase{"emoji😀", false}));
+
+TEST(EventNames, RefusalText) {
+  EXPECT_EQ(invalid_event_name_text("a b"), "only alphanumeric, '-', '/', ':', '_' permitted for event names: a b");
+}
+
+TEST(EventHub, DeliversToEveryListenerOfTheNameOnly) {
+  EventHub hub;
+  const auto a = hub.listen("audio-pack://progress", 10);
+  const auto b = hub.listen("audio-pack://progress", 11);
+  hub.listen("other", 12);
+  EXPECT_NE(a, b);
+  const auto script = hub.delivery_script("audio-pack://progress", {{"stage", "done"}});
+  ASSERT_TRUE(script.has_value());
+  EXPECT_NE(script->find("[[10," + std::to_string(a) + "],[11," + std::to_string(b) + "]]"), std::string::npos);
+  EXPECT_NE(script->find("{\"stage\":\"done\"}"), std::string::npos);
+
+  hub.unlisten("audio-pack://progress", a);
+  hub.unlisten("audio-pack://progress", b);
+  EXPECT_FALSE(hub.delivery_script("audio-pack://progress", nullptr).has_value()) << "no listener: dropped";
+}
+
+TEST(EventHub, PayloadCannotBreakOutOfTheScript) {
+  EventHub hub;
+  hub.listen("e", 1);
+  const auto script = hub.delivery_script("e", {{"message", "\");alert(1);//</script>\u2028"}});
+  ASSERT_TRUE(script.has_value());
+  // The payload stays one JSON string literal.
+  EXPECT_NE(script->find(R"(\");alert(1);//</script>)"), std::string::npos);
+}

@@ -151,8 +151,11 @@ export function alignCuesToLines(cues: readonly WordCue[], content: string): num
 
 /** Timed rows: the cues grouped by their printed line, the word at t highlighted. */
 export function buildCueRows(cues: readonly WordCue[], content: string, t: number): LyricWord[][] {
+  return rowsFromLines(cues, alignCuesToLines(cues, content), t)
+}
+
+function rowsFromLines(cues: readonly WordCue[], lineOf: readonly number[], t: number): LyricWord[][] {
   const current = findCurrentCueIndex(cues, t)
-  const lineOf = alignCuesToLines(cues, content)
   const byLine = new Map<number, LyricWord[]>()
   cues.forEach((cue, index) => {
     const line = lineOf[index]!
@@ -226,23 +229,52 @@ function toleranceFor(stepTime: number): number {
   return Number.isInteger(stepTime) ? 0.5 : 0.05
 }
 
-/** The rows of the lyric stage at time t. */
+interface CueWindow {
+  cues: readonly WordCue[]
+  start: number
+  end: number
+  hasNext: boolean
+  content: string
+  window: WordCue[]
+  lineOf: number[]
+}
+
+// Only the time changes from one frame to the next, so the cue window of the step
+// and its alignment are kept for as long as the cues, the step and its text stay.
+let lastWindow: CueWindow | null = null
+
+function cueWindow(cues: readonly WordCue[], item: CurrentItem): CueWindow {
+  const { start, end, hasNext } = item.sequence
+  const last = lastWindow
+  if (last && last.cues === cues && last.start === start && last.end === end
+    && last.hasNext === hasNext && last.content === item.content) {
+    return last
+  }
+  const from = start - toleranceFor(start)
+  const until = hasNext ? end - toleranceFor(end) : Number.POSITIVE_INFINITY
+  const window: WordCue[] = []
+  for (const cue of cues) {
+    const s = cue.times.start
+    if (s >= from && (!hasNext || s < until)) window.push(cue)
+  }
+  const lineOf = window.length > 0 ? alignCuesToLines(window, item.content) : []
+  lastWindow = { cues, start, end, hasNext, content: item.content, window, lineOf }
+  return lastWindow
+}
+
+/**
+ * The rows of the lyric stage at time t. The cue list is treated as immutable:
+ * a changed list must be a new array (it is, each time a file is read).
+ */
 export function wordRows(
   item: CurrentItem | null | undefined,
   cues: readonly WordCue[] | null | undefined,
   time: number,
 ): LyricWord[][] {
   if (!item) return []
-  const { start, end, hasNext } = item.sequence
   if (cues) {
-    const from = start - toleranceFor(start)
-    const until = hasNext ? end - toleranceFor(end) : Number.POSITIVE_INFINITY
-    const window: WordCue[] = []
-    for (const cue of cues) {
-      const s = cue.times.start
-      if (s >= from && (!hasNext || s < until)) window.push(cue)
-    }
-    if (window.length > 0) return buildCueRows(window, item.content, time)
+    const { window, lineOf } = cueWindow(cues, item)
+    if (window.length > 0) return rowsFromLines(window, lineOf, time)
   }
-  return buildProportionalRows(item.content, time - start, item.duration)
+  return buildProportionalRows(item.content, time - item.sequence.start, item.duration)
 }

@@ -143,6 +143,21 @@ describe('wordRows with word timings', () => {
   })
 })
 
+describe('wordRows between frames', () => {
+  it('follows a change of cues or of the part text at the same time', () => {
+    const t = 12.2
+    expect(currentId(rowsAt(t))).toBe(3)
+    const shifted = cues.map(c => ({ ...c, id: c.id + 100 }))
+    expect(currentId(rowsAt(t, hymn, shifted))).toBe(103)
+    const retexted: Hymn = {
+      ...hymn,
+      verses: hymn.verses.map(v => v.id === 41 ? { ...v, contents: [{ id: 401, content: 'Cantad al Señor con gozo y canción' }] } : v),
+    }
+    expect(rowsAt(t, retexted, shifted)).toHaveLength(1)
+    expect(rowsAt(t, hymn, shifted)).toHaveLength(2)
+  })
+})
+
 describe('findCurrentCueIndex', () => {
   const gap = [cue(1, 1, 1.5, 'a'), cue(2, 3, 3.5, 'b')]
   const sameStart = [cue(1, 1, 1.5, 'a'), cue(2, 1, 3, 'b'), cue(3, 5, 6, 'c')]

@@ -15,6 +15,7 @@ export default defineNuxtConfig({
     '@fontsource-variable/outfit/index.css',
     '@fontsource-variable/atkinson-hyperlegible-next/index.css',
     '~/assets/css/main.css',
+    '~/assets/css/lyrics.css',
   ],
   telemetry: false,
   // Separate build folders let several builds of the same tree run side by side (tests, benches).

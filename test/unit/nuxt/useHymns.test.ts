@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { registerEndpoint } from '@nuxt/test-utils/runtime'
+import { createError } from 'h3'
 import { clearNuxtData, useRuntimeConfig, useState } from '#imports'
 import { useHymns } from '~/composables/useHymns'
 import { invoke } from '~/utils/host'
@@ -22,8 +23,12 @@ const catalogue: HymnCatalogue = {
   hymns: [record(5, ''), record(7, '007 - Dios, el Senor.mp3'), record(12, '012 - Luz.mp3')],
 }
 let catalogueRequests = 0
+// Statuses the next requests fail with, in order.
+const failures: number[] = []
 registerEndpoint('/data/himnos.json', () => {
   catalogueRequests++
+  const status = failures.shift()
+  if (status) throw createError({ statusCode: status })
   return catalogue
 })
 
@@ -67,10 +72,41 @@ describe('useHymns catalogue', () => {
   })
 })
 
-describe('useHymns remote addresses', () => {
-  let original: unknown
+describe('useHymns catalogue failures', () => {
   beforeEach(() => {
-    original = useRuntimeConfig().public.audioBase
+    clearNuxtData('himnos-data')
+    catalogueRequests = 0
+    failures.length = 0
+  })
+  afterEach(() => {
+    failures.length = 0
+    clearNuxtData('himnos-data')
+  })
+
+  it.each([503, 500, 429, 408])('retries once after status %s', async (status) => {
+    failures.push(status)
+    await loadedHymns()
+    expect(catalogueRequests).toBe(2)
+  })
+
+  it.each([
+    ['a status that is not retried', [404], 1],
+    ['two failures in a row', [503, 502], 2],
+  ])('gives up after %s', async (_name, statuses, requests) => {
+    failures.push(...statuses)
+    const { error, hymns, getHymnById, getHymnByNumber } = useHymns()
+    await vi.waitFor(() => expect(error.value).toBeTruthy())
+    expect(catalogueRequests).toBe(requests)
+    expect(hymns.value).toEqual([])
+    expect(getHymnById('7')).toBeUndefined()
+    expect(getHymnByNumber(7)).toBeUndefined()
+  })
+})
+
+describe('useHymns remote addresses', () => {
+  let original = ''
+  beforeEach(() => {
+    original = useRuntimeConfig().public.audioBase as string
   })
   afterEach(() => {
     useRuntimeConfig().public.audioBase = original

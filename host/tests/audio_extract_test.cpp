@@ -1,0 +1,503 @@
+// Archive extraction: which entries become tracks and where, the failure texts and what each
+// failure leaves behind, progress events, and hostile archives.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "audio_pack/audio_pack.hpp"
+#include "fixtures/audio_support.hpp"
+
+namespace ap = orvela::audio_pack;
+using orvela::test::Entry;
+using orvela::test::FakeAppHandle;
+using orvela::test::read_file;
+using orvela::test::tree;
+using orvela::test::write_file;
+using orvela::test::write_zip;
+using orvela::test::ZipWriter;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kNoTracks =
+    "El archivo ZIP no contiene pistas .mp3 en cantado/, instrumental/ ni acapella/.";
+
+// Files below the library, without the three rendition folders themselves.
+std::set<std::string> library_files(const fs::path& library) {
+  std::set<std::string> out;
+  for (const auto& p : tree(library)) {
+    if (p != "cantado" && p != "instrumental" && p != "acapella") out.insert(p);
+  }
+  return out;
+}
+
+// Every path under `root` outside `library`, its parents and the archives' folder.
+std::set<std::string> outside(const fs::path& root, const fs::path& library) {
+  std::set<std::string> out;
+  const auto lib = fs::relative(library, root).string();
+  for (const auto& p : tree(root)) {
+    if (p.starts_with("archives")) continue;
+    if (p == lib || p.starts_with(lib + "/") || lib.starts_with(p + "/")) continue;
+    out.insert(p);
+  }
+  return out;
+}
+
+void le(std::string& out, std::uint64_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+
+// One deflated entry whose ZIP64 fields declare `declared` bytes; the data is an empty
+// deflate stream. Written by hand: no writer produces such a size without the data.
+std::string zip64_entry_declaring(const std::string& name, std::uint64_t declared) {
+  const std::string data("\x03\x00", 2);
+  std::string extra;
+  le(extra, 0x0001, 2);
+  le(extra, 16, 2);
+  le(extra, declared, 8);
+  le(extra, data.size(), 8);
+  std::string zip;
+  le(zip, 0x04034b50, 4);
+  le(zip, 45, 2);
+  le(zip, 0, 2);
+  le(zip, 8, 2);
+  le(zip, 0, 4);  // time, date
+  le(zip, 0, 4);  // crc
+  le(zip, 0xFFFFFFFF, 4);
+  le(zip, 0xFFFFFFFF, 4);
+  le(zip, name.size(), 2);
+  le(zip, extra.size(), 2);
+  zip += name + extra + data;
+  const std::size_t cd_offset = zip.size();
+  le(zip, 0x02014b50, 4);
+  le(zip, 0x032D, 2);
+  le(zip, 45, 2);
+  le(zip, 0, 2);
+  le(zip, 8, 2);
+  le(zip, 0, 4);
+  le(zip, 0, 4);
+  le(zip, 0xFFFFFFFF, 4);
+  le(zip, 0xFFFFFFFF, 4);
+  le(zip, name.size(), 2);
+  le(zip, extra.size(), 2);
+  le(zip, 0, 2);  // comment
+  le(zip, 0, 2);  // disk
+  le(zip, 0, 2);  // internal attributes
+  le(zip, 0, 4);  // external attributes
+  le(zip, 0, 4);  // local header offset
+  zip += name + extra;
+  const std::size_t cd_size = zip.size() - cd_offset;
+  le(zip, 0x06054b50, 4);
+  le(zip, 0, 4);
+  le(zip, 1, 2);
+  le(zip, 1, 2);
+  le(zip, cd_size, 4);
+  le(zip, cd_offset, 4);
+  le(zip, 0, 2);
+  return zip;
+}
+
+}  // namespace
+
+// ---- placement ----
+
+struct PlacementCase {
+  const char* label;
+  std::string entry;
+  std::string destination;  // relative to the library; empty: skipped
+};
+class Placement : public ::testing::TestWithParam<PlacementCase> {};
+
+TEST_P(Placement, EntryLandsInItsRenditionFolderOrIsSkipped) {
+  FakeAppHandle app;
+  const auto& c = GetParam();
+  const fs::path zip = app.root() / "archives" / "pack.zip";
+  {
+    ZipWriter w(zip);
+    w.add("cantado/anchor.mp3", "anchor");
+    if (!c.entry.empty() && (c.entry.back() == '/')) {
+      w.add_dir(c.entry);
+    } else {
+      w.add(c.entry, "track-bytes");
+    }
+    w.close();
+  }
+  const auto before_outside = outside(app.root(), app.library());
+  auto result = ap::extract_zip_into_dir(app, zip, app.library());
+  ASSERT_TRUE(result) << result.error();
+
+  std::set<std::string> expected{"cantado/anchor.mp3"};
+  if (!c.destination.empty()) expected.insert(c.destination);
+  EXPECT_EQ(library_files(app.library()), expected);
+  if (!c.destination.empty()) EXPECT_EQ(read_file(app.library() / c.destination), "track-bytes");
+  EXPECT_EQ(outside(app.root(), app.library()), before_outside);
+  EXPECT_TRUE(fs::exists(zip));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Placement,
+    ::testing::Values(
+        PlacementCase{"capitalised_folder", "Cantado/001.mp3", "cantado/001.mp3"},
+        PlacementCase{"nested_pack_folder", "orvela-audios/instrumental/002.MP3", "instrumental/002.MP3"},
+        PlacementCase{"below_rendition", "acapella/sub/003.mp3", ""},
+        PlacementCase{"hidden_name", "cantado/._001.mp3", ""},
+        PlacementCase{"not_mp3", "cantado/readme.txt", ""},
+        PlacementCase{"folder_entry", "cantado/", ""},
+        PlacementCase{"parent_prefix", "../cantado/001.mp3", ""},
+        PlacementCase{"absolute", "/cantado/001.mp3", ""},
+        PlacementCase{"first_match_decides", "cantado/instrumental/001.mp3", ""},
+        PlacementCase{"deep_title", "pack/Instrumental/001 - Title.mp3", "instrumental/001 - Title.mp3"},
+        PlacementCase{"dot_parts_dropped", "./cantado/./004.mp3", "cantado/004.mp3"},
+        PlacementCase{"parent_inside", "cantado/a/../005.mp3", ""},
+        PlacementCase{"backslash_is_not_a_separator", "cantado\\006.mp3", ""},
+        PlacementCase{"backslash_folder_entry", "cantado\\", ""},
+        PlacementCase{"backslash_dots_hidden", "cantado/..\\..\\x.mp3", ""},
+        PlacementCase{"backslash_plain_name", "cantado/a\\..\\..\\x.mp3", "cantado/a\\..\\..\\x.mp3"},
+        PlacementCase{"upper_case_everything", "ACAPELLA/007.Mp3", "acapella/007.Mp3"},
+        PlacementCase{"bare_rendition_name", "cantado", ""},
+        PlacementCase{"only_extension", "cantado/.mp3", ""},
+        PlacementCase{"no_dot", "cantado/mp3", ""},
+        PlacementCase{"part_file", "cantado/008.mp3.part", ""},
+        PlacementCase{"windows_drive", "C:/pack/acapella/009.mp3", "acapella/009.mp3"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// ---- names: UTF-8 flag, otherwise code page 437 ----
+
+struct NameCase {
+  const char* label;
+  std::string stored;
+  zip_flags_t flags;
+  std::string installed;
+};
+class NameDecoding : public ::testing::TestWithParam<NameCase> {};
+TEST_P(NameDecoding, FollowsTheUtf8FlagElseCodePage437) {
+  FakeAppHandle app;
+  const fs::path zip = app.root() / "archives" / "names.zip";
+  {
+    ZipWriter w(zip);
+    w.add(GetParam().stored, "bytes", false, GetParam().flags);
+    w.close();
+  }
+  ASSERT_TRUE(ap::extract_zip_into_dir(app, zip, app.library()));
+  EXPECT_EQ(library_files(app.library()), std::set<std::string>{GetParam().installed});
+}
+INSTANTIATE_TEST_SUITE_P(
+    Table, NameDecoding,
+    ::testing::Values(
+        // flagged UTF-8 "cantado/canción.mp3"
+        NameCase{"utf8_flag", "cantado/canci\xC3\xB3n.mp3", ZIP_FL_ENC_UTF_8, "cantado/canci\xC3\xB3n.mp3"},
+        // CP437 0xA2 is "ó"
+        NameCase{"cp437", "cantado/canci\xA2n.mp3", ZIP_FL_ENC_CP437, "cantado/canci\xC3\xB3n.mp3"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST(NameDecoding, UnflaggedUtf8BytesAreReadAsCodePage437NotGuessed) {
+  FakeAppHandle app;
+  const fs::path zip = app.root() / "archives" / "names.zip";
+  write_zip(zip, {{"cantado/QQ.mp3", "bytes"}});  // ASCII: stored without the UTF-8 flag
+  std::string bytes = read_file(zip);
+  for (std::size_t at : orvela::test::find_all(bytes, "cantado/QQ.mp3")) {
+    bytes[at + 8] = '\xC3';
+    bytes[at + 9] = '\xB3';
+  }
+  write_file(zip, bytes);
+  ASSERT_TRUE(ap::extract_zip_into_dir(app, zip, app.library()));
+  // 0xC3 0xB3 in code page 437 are the box-drawing characters U+251C and U+2502.
+  EXPECT_EQ(library_files(app.library()),
+            std::set<std::string>{"cantado/\xE2\x94\x9C\xE2\x94\x82.mp3"});
+}
+
+// ---- what gets written, and how ----
+
+TEST(Extract, LaterEntryWithSameDestinationReplacesAndBothCount) {
+  FakeAppHandle app;
+  auto zip = write_zip(app.root() / "archives" / "dup.zip",
+                       {{"cantado/001.mp3", "first"}, {"pack/Cantado/001.mp3", "second"}});
+  ASSERT_TRUE(ap::extract_zip_into_dir(app, zip, app.library()));
+  EXPECT_EQ(read_file(app.library() / "cantado" / "001.mp3"), "second");
+  EXPECT_EQ(library_files(app.library()), std::set<std::string>{"cantado/001.mp3"});
+  const auto events = app.events_of_stage("extracting");
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.back().payload["message"], "Extrayendo audios (2 pistas)...");
+}
+
+TEST(Extract, ReplacesExistingTracksAndKeepsOnesTheArchiveLacks) {
+  FakeAppHandle app;
+  write_file(app.library() / "cantado" / "001.mp3", "old");
+  write_file(app.library() / "cantado" / "999.mp3", "mine");
+  auto zip = write_zip(app.root() / "archives" / "p.zip", {{"cantado/001.mp3", "new"}});
+  ASSERT_TRUE(ap::extract_zip_into_dir(app, zip, app.library()));
+  EXPECT_EQ(read_file(app.library() / "cantado" / "001.mp3"), "new");
+  EXPECT_EQ(read_file(app.library() / "cantado" / "999.mp3"), "mine");
+  EXPECT_EQ(library_files(app.library()),
+            (std::set<std::string>{"cantado/001.mp3", "cantado/999.mp3"}));
+}
+
+TEST(Extract, ReadersAlwaysSeeAWholeTrackWhileItIsReplaced) {
+  FakeAppHandle app;
+  const std::string a(64 * 1024, 'a');
+  const std::string b(64 * 1024, 'b');
+  write_file(app.library() / "cantado" / "001.mp3", a);
+  std::vector<Entry> entries;
+  for (int i = 0; i < 60; ++i) entries.push_back({"p" + std::to_string(i) + "/cantado/001.mp3", i % 2 ? a : b});
+  auto zip = write_zip(app.root() / "archives" / "swap.zip", entries);
+
+  std::atomic<bool> done{false};
+  std::atomic<int> torn{0};
+  std::thread reader([&] {
+    const auto track = app.library() / "cantado" / "001.mp3";
+    while (!done.load()) {
+      const auto bytes = read_file(track);
+      if (bytes != a && bytes != b) ++torn;
+    }
+  });
+  auto result = ap::extract_zip_into_dir(app, zip, app.library());
+  done = true;
+  reader.join();
+  ASSERT_TRUE(result) << result.error();
+  EXPECT_EQ(torn.load(), 0);
+}
+
+TEST(Extract, ProgressStartsWithEntryCountAndEndsOnTheLastTrack) {
+  FakeAppHandle app;
+  auto zip = write_zip(app.root() / "archives" / "p.zip",
+                       {{"cantado/", ""}, {"cantado/001.mp3", "1"}, {"instrumental/001.mp3", "2"}});
+  ASSERT_TRUE(ap::extract_zip_into_dir(app, zip, app.library()));
+  const auto events = app.events();
+  ASSERT_GE(events.size(), 2u);
+  EXPECT_EQ(events.front().payload.dump(),
+            R"({"stage":"extracting","processed":0,"total":3,"message":"Extrayendo pistas de audio..."})");
+  EXPECT_EQ(events.back().payload.dump(),
+            R"({"stage":"extracting","processed":3,"total":3,"message":"Extrayendo audios (2 pistas)..."})");
+  for (const auto& e : events) EXPECT_EQ(e.name, "audio-pack://progress");
+}
+
+TEST(Extract, TrailingSkippedEntriesLeaveNoFinalEvent) {
+  FakeAppHandle app;
+  auto zip = write_zip(app.root() / "archives" / "p.zip",
+                       {{"cantado/001.mp3", "1"}, {"cantado/notes.txt", "n"}});
+  ASSERT_TRUE(ap::extract_zip_into_dir(app, zip, app.library()));
+  for (const auto& e : app.events()) {
+    EXPECT_LT(e.payload["processed"].get<std::uint64_t>(), 2u) << e.payload.dump();
+  }
+}
+
+TEST(Extract, ProgressIsThrottledTo120Milliseconds) {
+  FakeAppHandle app;
+  std::vector<Entry> entries;
+  for (int i = 0; i < 300; ++i) entries.push_back({"cantado/" + std::to_string(i) + ".mp3", "x"});
+  auto zip = write_zip(app.root() / "archives" / "many.zip", entries);
+  ASSERT_TRUE(ap::extract_zip_into_dir(app, zip, app.library()));
+  const auto events = app.events();
+  ASSERT_GE(events.size(), 2u);
+  // The gap rule holds between consecutive track events except for the forced last one.
+  for (std::size_t i = 2; i + 1 < events.size(); ++i) {
+    EXPECT_GE(events[i].at - events[i - 1].at, std::chrono::milliseconds(115));
+  }
+  EXPECT_EQ(events.back().payload["processed"], 300);
+  EXPECT_EQ(events.back().payload["message"], "Extrayendo audios (300 pistas)...");
+}
+
+// ---- failures ----
+
+TEST(ExtractFailure, MissingArchiveCannotBeOpened) {
+  FakeAppHandle app;
+  auto r = ap::extract_zip_into_dir(app, app.root() / "nope.zip", app.library());
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "No se pudo abrir el archivo ZIP: No such file or directory");
+  EXPECT_FALSE(fs::exists(app.library()));
+}
+
+TEST(ExtractFailure, NotAZipCreatesNoFolder) {
+  FakeAppHandle app;
+  write_file(app.root() / "archives" / "fake.zip", "this is plain text, not an archive\n");
+  auto r = ap::extract_zip_into_dir(app, app.root() / "archives" / "fake.zip", app.library());
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "Archivo ZIP invalido: Not a zip archive");
+  EXPECT_FALSE(fs::exists(app.library()));
+  EXPECT_TRUE(app.events().empty());
+}
+
+TEST(ExtractFailure, OnlyFoldersAndTextLeavesEmptyRenditionFolders) {
+  FakeAppHandle app;
+  auto zip = write_zip(app.root() / "archives" / "t.zip",
+                       {{"cantado/", ""}, {"instrumental/readme.txt", "hola"}, {"notes.txt", "x"}});
+  auto r = ap::extract_zip_into_dir(app, zip, app.library());
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), kNoTracks);
+  EXPECT_EQ(tree(app.library()), (std::set<std::string>{"cantado", "instrumental", "acapella"}));
+}
+
+TEST(ExtractFailure, EmptyArchiveHasNoTracks) {
+  FakeAppHandle app;
+  const fs::path zip = app.root() / "archives" / "empty.zip";
+  // The smallest valid archive: an end-of-central-directory record alone.
+  write_file(zip, std::string("PK\x05\x06", 4) + std::string(18, '\0'));
+  auto r = ap::extract_zip_into_dir(app, zip, app.library());
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), kNoTracks);
+}
+
+TEST(ExtractFailure, EncryptedEntryStopsAfterEarlierEntries) {
+  FakeAppHandle app;
+  const fs::path zip = app.root() / "archives" / "enc.zip";
+  {
+    ZipWriter w(zip);
+    w.add("cantado/000.mp3", "0");
+    w.add("cantado/001.mp3", "1");
+    w.add("cantado/readme.txt", "2");
+    w.add("acapella/003.mp3", "3");
+    w.encrypt(w.add("cantado/004.mp3", "4"));
+    w.add("cantado/005.mp3", "5");
+    w.close();
+  }
+  auto r = ap::extract_zip_into_dir(app, zip, app.library());
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "Error leyendo entrada #4 del ZIP: No password provided");
+  EXPECT_EQ(library_files(app.library()),
+            (std::set<std::string>{"cantado/000.mp3", "cantado/001.mp3", "acapella/003.mp3"}));
+}
+
+TEST(ExtractFailure, CrcMismatchKeepsOldTrackAndLeavesTemporaryFile) {
+  FakeAppHandle app;
+  write_file(app.library() / "cantado" / "001.mp3", "old complete track");
+  const fs::path zip = app.root() / "archives" / "crc.zip";
+  const std::string payload = "GOOD-PAYLOAD-0123456789";
+  write_zip(zip, {{"pack/cantado/001.mp3", payload}});
+  std::string bytes = read_file(zip);
+  auto at = orvela::test::find_all(bytes, payload);
+  ASSERT_EQ(at.size(), 1u);
+  bytes[at[0]] = 'X';  // stored entry: the data is the payload itself
+  write_file(zip, bytes);
+
+  auto r = ap::extract_zip_into_dir(app, zip, app.library());
+  ASSERT_FALSE(r);
+  const auto dest = (app.library() / "cantado" / "001.mp3").string();
+  EXPECT_EQ(r.error(), "Error escribiendo " + dest + ": CRC error");
+  EXPECT_EQ(read_file(dest), "old complete track");
+  EXPECT_TRUE(fs::exists(app.library() / "cantado_001.mp3.0.tmp"));
+}
+
+TEST(ExtractFailure, EntryInflatingBeyondItsDeclaredSizeStops) {
+  FakeAppHandle app;
+  const fs::path zip = app.root() / "archives" / "bomb.zip";
+  const std::string big(4 * 1024 * 1024, '\0');
+  {
+    ZipWriter w(zip);
+    w.add("cantado/001.mp3", big, /*deflate=*/true);
+    w.close();
+  }
+  // Claim 1,000 bytes in both headers; the deflated data still expands to 4 MiB.
+  std::string bytes = read_file(zip);
+  for (std::size_t at : orvela::test::find_all(bytes, "cantado/001.mp3")) {
+    if (at >= 46 && orvela::test::get_le32(bytes, at - 46) == 0x02014b50) {
+      orvela::test::put_le32(bytes, at - 46 + 24, 1000);
+    } else if (at >= 30 && orvela::test::get_le32(bytes, at - 30) == 0x04034b50) {
+      orvela::test::put_le32(bytes, at - 30 + 22, 1000);
+    }
+  }
+  write_file(zip, bytes);
+
+  auto r = ap::extract_zip_into_dir(app, zip, app.library());
+  ASSERT_FALSE(r);
+  const auto dest = (app.library() / "cantado" / "001.mp3").string();
+  EXPECT_TRUE(r.error().starts_with("Error escribiendo " + dest + ": ")) << r.error();
+  const auto temp = app.library() / "cantado_001.mp3.0.tmp";
+  ASSERT_TRUE(fs::exists(temp));
+  EXPECT_LE(fs::file_size(temp), 1000u);
+  EXPECT_FALSE(fs::exists(dest));
+}
+
+TEST(ExtractFailure, EntryDeclaringMoreThanTheFreeSpaceIsRefusedBeforeWriting) {
+  FakeAppHandle app;
+  const fs::path zip = app.root() / "archives" / "huge.zip";
+  write_file(zip, zip64_entry_declaring("cantado/001.mp3", std::uint64_t{1} << 60));
+  auto r = ap::extract_zip_into_dir(app, zip, app.library());
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "Error escribiendo " + (app.library() / "cantado" / "001.mp3").string() +
+                           ": No space left on device");
+  EXPECT_EQ(fs::file_size(app.library() / "cantado_001.mp3.0.tmp"), 0u);
+}
+
+// ---- ZIP64 ----
+
+TEST(Extract, Zip64ArchiveWithMoreThan65535Entries) {
+  FakeAppHandle app;
+  const fs::path zip = app.root() / "archives" / "z64.zip";
+  {
+    ZipWriter w(zip);
+    w.add("cantado/001.mp3", "first");
+    for (int i = 0; i < 65540; ++i) w.add("filler/" + std::to_string(i), "");
+    w.add("Acapella/002.mp3", "last");
+    w.close();
+  }
+  const std::string bytes = read_file(zip);
+  ASSERT_FALSE(orvela::test::find_all(bytes, std::string("PK\x06\x06", 4)).empty())
+      << "the writer did not produce a ZIP64 end record";
+
+  auto r = ap::extract_zip_into_dir(app, zip, app.library());
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(read_file(app.library() / "cantado" / "001.mp3"), "first");
+  EXPECT_EQ(read_file(app.library() / "acapella" / "002.mp3"), "last");
+  EXPECT_EQ(app.events().front().payload["total"], 65542);
+  EXPECT_EQ(app.events().back().payload["processed"], 65542);
+}
+
+// ---- hostile archives ----
+
+TEST(HostileArchive, NothingIsWrittenOutsideTheLibrary) {
+  FakeAppHandle app;
+  // A decoy folder beside the library that a traversal would reach.
+  fs::create_directories(app.root() / "victim");
+  write_file(app.root() / "victim" / "keep.mp3", "precious");
+  const fs::path zip = app.root() / "archives" / "hostile.zip";
+  {
+    ZipWriter w(zip);
+    w.add("../../victim/cantado/evil.mp3", "x");
+    w.add("cantado/../../../victim/evil.mp3", "x");
+    w.add("/tmp/cantado/evil.mp3", "x");
+    w.add("..\\..\\victim\\cantado\\evil.mp3", "x");
+    w.add("cantado/..\\..\\victim\\evil.mp3", "x");
+    w.add_symlink("cantado/link.mp3", "../../../victim/keep.mp3");
+    w.add_symlink("cantado", "../../victim");
+    w.add("cantado/XNUL.mp3", "x");  // patched below: the X becomes a NUL byte
+    w.add("cantado/ok.mp3", "first");
+    w.add("cantado/oQ.mp3", "second");  // patched below into a second "cantado/ok.mp3"
+    w.add("instrumental/ok.mp3", "one");
+    w.add("./instrumental/ok.mp3", "two");
+    w.close();
+  }
+  std::string bytes = read_file(zip);
+  for (std::size_t at : orvela::test::find_all(bytes, "cantado/XNUL.mp3")) bytes[at + 8] = '\0';
+  for (std::size_t at : orvela::test::find_all(bytes, "cantado/oQ.mp3")) bytes[at + 9] = 'k';
+  write_file(zip, bytes);
+
+  const auto before = outside(app.root(), app.library());
+  auto r = ap::extract_zip_into_dir(app, zip, app.library());
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(outside(app.root(), app.library()), before);
+  EXPECT_EQ(read_file(app.root() / "victim" / "keep.mp3"), "precious");
+  EXPECT_FALSE(fs::exists("/tmp/cantado/evil.mp3"));
+  EXPECT_EQ(library_files(app.library()),
+            (std::set<std::string>{"cantado/ok.mp3", "instrumental/ok.mp3"}));
+  EXPECT_EQ(read_file(app.library() / "cantado" / "ok.mp3"), "second");
+  EXPECT_EQ(read_file(app.library() / "instrumental" / "ok.mp3"), "two");
+  for (const auto& p : tree(app.library())) {
+    EXPECT_FALSE(fs::is_symlink(app.library() / p)) << p;
+  }
+}
+
+TEST(HostileArchive, PlantedLinkAtTheTemporaryNameIsNotFollowed) {
+  FakeAppHandle app;
+  fs::create_directories(app.library());
+  write_file(app.root() / "victim.txt", "precious");
+  fs::create_symlink(app.root() / "victim.txt", app.library() / "cantado_001.mp3.0.tmp");
+  auto zip = write_zip(app.root() / "archives" / "p.zip", {{"cantado/001.mp3", "track"}});
+  auto r = ap::extract_zip_into_dir(app, zip, app.library());
+  ASSERT_FALSE(r);
+  EXPECT_TRUE(r.error().starts_with("Error creando temporal " +
+                                    (app.library() / "cantado_001.mp3.0.tmp").string() + ": "))
+      << r.error();
+  EXPECT_EQ(read_file(app.root() / "victim.txt"), "precious");
+}

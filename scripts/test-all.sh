@@ -17,8 +17,4 @@ echo "== web end-to-end (Chromium)"
 npx playwright test
 
 echo "== desktop end-to-end (real window under Xvfb)"
-for t in test/e2e/desktop/*.test.sh; do
-  [ -e "$t" ] || continue
-  echo "-- $t"
-  bash "$t"
-done
+node --test --test-concurrency=2 'test/e2e/desktop/*.test.mjs'

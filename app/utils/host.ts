@@ -35,7 +35,7 @@ export function isDesktopHost(): boolean {
 
 function bridge(): HostBridge {
   const host = typeof window !== 'undefined' ? window.__ORVELA_HOST__ : undefined
-  if (!host) return Promise.reject(new Error('Host bridge not available')) as never
+  if (!host) throw new Error('Host bridge not available')
   return host
 }
 

@@ -1,0 +1,161 @@
+// Drives the real desktop executable under Xvfb through WebKitWebDriver.
+// Starts its own Xvfb, D-Bus session and driver, with fresh XDG folders, and stops only what it
+// started (by PID).
+import { spawn, execFileSync } from 'node:child_process'
+import { mkdtempSync, mkdirSync, writeFileSync, rmSync, existsSync } from 'node:fs'
+import { createServer } from 'node:net'
+import { tmpdir } from 'node:os'
+import { join, resolve } from 'node:path'
+
+export const ROOT = resolve(import.meta.dirname, '../../..')
+export const APP_BINARY = process.env.ORVELA_E2E_BINARY ?? join(ROOT, 'host/build-e2e/landing_orvela')
+
+const sleep = ms => new Promise(r => setTimeout(r, ms))
+
+async function freePort() {
+  return await new Promise((res, rej) => {
+    const srv = createServer()
+    srv.listen(0, '127.0.0.1', () => {
+      const { port } = srv.address()
+      srv.close(() => res(port))
+    })
+    srv.on('error', rej)
+  })
+}
+
+function freeDisplay() {
+  for (let n = 120; n < 400; n++) {
+    if (!existsSync(`/tmp/.X${n}-lock`) && !existsSync(`/tmp/.X11-unix/X${n}`)) return n
+  }
+  throw new Error('no free X display')
+}
+
+/** Fresh XDG folders; `downloads` names the user's Downloads folder in user-dirs.dirs. */
+export function makeXdg() {
+  const root = mkdtempSync(join(tmpdir(), 'orvela-e2e-'))
+  const dirs = {
+    root,
+    data: join(root, 'data'),
+    config: join(root, 'config'),
+    cache: join(root, 'cache'),
+    home: join(root, 'home'),
+    downloads: join(root, 'home', 'Descargas'),
+  }
+  for (const d of [dirs.config, dirs.cache, dirs.home, dirs.downloads]) mkdirSync(d, { recursive: true })
+  writeFileSync(join(dirs.config, 'user-dirs.dirs'), `XDG_DOWNLOAD_DIR="$HOME/Descargas"\n`)
+  return dirs
+}
+
+export class Desktop {
+  constructor({ xdg = makeXdg(), env = {} } = {}) {
+    this.xdg = xdg
+    this.extraEnv = env
+    this.children = []
+  }
+
+  async start() {
+    const display = freeDisplay()
+    this.display = `:${display}`
+    this.spawn('Xvfb', [this.display, '-screen', '0', '1600x900x24', '-nolisten', 'tcp'])
+    for (let i = 0; i < 100 && !existsSync(`/tmp/.X11-unix/X${display}`); i++) await sleep(50)
+
+    // A private session bus; its address goes to the app through the environment.
+    const bus = execFileSync('dbus-daemon', ['--session', '--fork', '--print-address=1', '--print-pid=1'], { encoding: 'utf8' })
+      .trim().split('\n')
+    this.busAddress = bus[0]
+    this.busPid = Number(bus[1])
+
+    this.env = {
+      ...process.env,
+      DISPLAY: this.display,
+      HOME: this.xdg.home,
+      XDG_DATA_HOME: this.xdg.data,
+      XDG_CONFIG_HOME: this.xdg.config,
+      XDG_CACHE_HOME: this.xdg.cache,
+      GSETTINGS_BACKEND: 'memory',
+      WEBKIT_DISABLE_DMABUF_RENDERER: '1',
+      DBUS_SESSION_BUS_ADDRESS: this.busAddress,
+      ...this.extraEnv,
+    }
+    this.port = await freePort()
+    this.spawn('WebKitWebDriver', [`--port=${this.port}`], { env: this.env })
+    for (let i = 0; i < 100; i++) {
+      try {
+        await fetch(`http://127.0.0.1:${this.port}/status`)
+        break
+      }
+      catch { await sleep(100) }
+    }
+    const session = await this.request('POST', '/session', {
+      capabilities: {
+        alwaysMatch: {
+          'webkitgtk:browserOptions': { binary: APP_BINARY, args: ['--automation'] },
+        },
+      },
+    })
+    this.session = session.sessionId
+    return this
+  }
+
+  spawn(cmd, args, opts = {}) {
+    const child = spawn(cmd, args, { stdio: ['ignore', 'ignore', process.env.ORVELA_E2E_VERBOSE ? 'inherit' : 'ignore'], ...opts })
+    this.children.push(child)
+    return child
+  }
+
+  async request(method, path, body) {
+    const res = await fetch(`http://127.0.0.1:${this.port}${path}`, {
+      method,
+      headers: { 'Content-Type': 'application/json' },
+      body: body === undefined ? undefined : JSON.stringify(body),
+    })
+    const json = await res.json()
+    if (!res.ok) throw new Error(`${method} ${path}: ${JSON.stringify(json.value ?? json)}`)
+    return json.value
+  }
+
+  sessionRequest(method, path, body) {
+    return this.request(method, `/session/${this.session}${path}`, body)
+  }
+
+  /** Runs `fn` (its source) in the page as an async script; resolves with its result. */
+  async run(fn, ...args) {
+    const script = `const done = arguments[arguments.length - 1];
+      Promise.resolve((${fn.toString()})(...Array.from(arguments).slice(0, -1)))
+        .then(v => done({ ok: true, v }), e => done({ ok: false, e: typeof e === 'string' ? e : String(e && e.message || e) }));`
+    const out = await this.sessionRequest('POST', '/execute/async', { script, args })
+    return out
+  }
+
+  async url() { return await this.sessionRequest('GET', '/url') }
+  async navigate(url) { return await this.sessionRequest('POST', '/url', { url }) }
+  async title() { return await this.sessionRequest('GET', '/title') }
+  async back() { return await this.sessionRequest('POST', '/back', {}) }
+
+  async waitFor(fn, { timeout = 15000, interval = 100, args = [] } = {}) {
+    const end = Date.now() + timeout
+    let last
+    while (Date.now() < end) {
+      last = await this.run(fn, ...args).catch(e => ({ ok: false, e: String(e) }))
+      if (last.ok && last.v) return last.v
+      await sleep(interval)
+    }
+    throw new Error(`timed out waiting for ${fn}: ${JSON.stringify(last)}`)
+  }
+
+  /** PNG of the whole X screen, after two animation frames so the picture is current. */
+  async screenshot(file) {
+    await this.run(() => new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r))))
+    execFileSync('import', ['-display', this.display, '-window', 'root', file])
+  }
+
+  async stop() {
+    try { if (this.session) await this.sessionRequest('DELETE', '') } catch { /* already gone */ }
+    for (const child of this.children.reverse()) {
+      try { child.kill('SIGTERM') } catch { /* gone */ }
+    }
+    if (this.busPid) try { process.kill(this.busPid) } catch { /* gone */ }
+  }
+
+  cleanup() { rmSync(this.xdg.root, { recursive: true, force: true }) }
+}

@@ -1,0 +1,118 @@
+// The real window: start-up, embedded pages, the bridge's contract with the page.
+import { test, before, after } from 'node:test'
+import assert from 'node:assert/strict'
+import { execFileSync, spawnSync } from 'node:child_process'
+import { existsSync, mkdirSync, readdirSync, writeFileSync } from 'node:fs'
+import { join } from 'node:path'
+import { Desktop, makeXdg, APP_BINARY } from './driver.mjs'
+
+let app
+
+before(async () => {
+  app = await new Desktop().start()
+  await app.waitFor(() => document.readyState === 'complete' && location.protocol === 'app:')
+})
+
+after(async () => {
+  await app?.stop()
+  app?.cleanup()
+})
+
+test('the window shows the embedded UI with its title and minimum size', async () => {
+  const tree = execFileSync('xwininfo', ['-display', app.display, '-root', '-tree'], { encoding: 'utf8' })
+  const line = tree.split('\n').find(l => l.includes('"Orvela Zorvana"'))
+  assert.ok(line, 'a window titled "Orvela Zorvana"')
+  assert.match(line, /1280x720/)
+  const id = line.trim().split(/\s+/)[0]
+  const hints = execFileSync('xprop', ['-display', app.display, '-id', id, 'WM_NORMAL_HINTS'], { encoding: 'utf8' })
+  assert.match(hints, /minimum size: 1280 by 720/)
+  const url = await app.url()
+  assert.ok(url.startsWith('app://localhost/'), url)
+})
+
+test('host commands answer, refusals carry their exact texts', async () => {
+  const status = await app.run(async () => {
+    const s = await window.__ORVELA_HOST__.invoke('get_audio_status')
+    return { ...s, keys: Object.keys(s) }
+  })
+  assert.ok(status.ok, JSON.stringify(status))
+  assert.deepEqual(status.v.keys, ['ready', 'cantadoCount', 'instrumentalCount', 'acapellaCount', 'totalCount', 'installedBytes', 'targetDir', 'foundDownloadZip'])
+  assert.equal(status.v.totalCount, 0)
+  assert.equal(status.v.targetDir, join(app.xdg.data, 'org.orvela.Zorvana', 'orvela'))
+
+  const cases = [
+    [['Get_Audio_Status', {}], 'Command Get_Audio_Status not found'],
+    [['read_hymn_audio', { hymnType: 'cantado' }], 'invalid args `filename` for command `read_hymn_audio`: command read_hymn_audio missing required key filename'],
+    [['download_audio_pack', { url: 7 }], 'invalid args `url` for command `download_audio_pack`: invalid type: integer `7`, expected a string'],
+    [['window:set_size', {}], 'Command window:set_size not allowed by ACL'],
+    [['dialog:save', {}], 'Command dialog:save not allowed by ACL'],
+    [['event:listen', { event: 'bad name', handler: 1 }], "only alphanumeric, '-', '/', ':', '_' permitted for event names: bad name"],
+  ]
+  for (const [[cmd, args], text] of cases) {
+    const out = await app.run((c, a) => window.__ORVELA_HOST__.invoke(c, a), cmd, args)
+    assert.deepEqual(out, { ok: false, e: text }, cmd)
+  }
+})
+
+test('progress events reach a listener in order, the track comes back as bytes', async () => {
+  // A small pack: three renditions of two hymns.
+  const pack = join(app.xdg.root, 'pack')
+  for (const r of ['cantado', 'instrumental', 'acapella']) {
+    mkdirSync(join(pack, r), { recursive: true })
+    for (const n of ['001', '002']) writeFileSync(join(pack, r, `${n}.mp3`), Buffer.alloc(3000 + Number(n), n === '001' ? 0xAB : 0xCD))
+  }
+  const zip = join(app.xdg.root, 'orvela-audios.zip')
+  execFileSync('zip', ['-q', '-r', zip, 'cantado', 'instrumental', 'acapella'], { cwd: pack })
+
+  const out = await app.run(async (zipPath) => {
+    const host = window.__ORVELA_HOST__
+    const seen = []
+    const handler = host.transformCallback(e => seen.push(e))
+    const eventId = await host.invoke('event:listen', { event: 'audio-pack://progress', handler })
+    const status = await host.invoke('import_audio_zip', { zipPath })
+    await new Promise(r => setTimeout(r, 300))
+    host.unregisterCallback(handler)
+    await host.invoke('event:unlisten', { event: 'audio-pack://progress', eventId })
+    const bytes = await host.invoke('read_hymn_audio', { hymnType: 'INSTRUMENTAL', filename: '2.mp3' })
+    const after = seen.length
+    await host.invoke('import_audio_zip', { zipPath })
+    await new Promise(r => setTimeout(r, 300))
+    return {
+      status,
+      events: seen.slice(0, after).map(e => [e.event, e.payload.stage, e.payload.processed, e.payload.total, e.payload.message, typeof e.id]),
+      late: seen.length - after,
+      isBytes: bytes instanceof Uint8Array,
+      length: bytes.length,
+      first: bytes[0],
+      last: bytes[bytes.length - 1],
+    }
+  }, zip)
+  assert.ok(out.ok, JSON.stringify(out))
+  const v = out.v
+  assert.equal(v.status.totalCount, 6)
+  assert.equal(v.events[0][1], 'extracting')
+  assert.equal(v.events[0][4], 'Extrayendo pistas de audio...')
+  assert.deepEqual(v.events.at(-1), ['audio-pack://progress', 'done', 6, 6, 'Audios importados correctamente para uso sin internet.', 'number'])
+  const processed = v.events.filter(e => e[1] === 'extracting').map(e => e[2])
+  assert.deepEqual(processed, [...processed].sort((a, b) => a - b), 'in emission order')
+  assert.equal(v.late, 0, 'nothing after unlisten')
+  assert.deepEqual([v.isBytes, v.length, v.first, v.last], [true, 3002, 0xCD, 0xCD])
+})
+
+test('the page never leaves the app origin', async () => {
+  await app.run(() => { location.href = 'https://example.invalid/' })
+  await new Promise(r => setTimeout(r, 500))
+  assert.ok((await app.url()).startsWith('app://localhost/'))
+})
+
+test('without a display the program exits 101 and writes nothing', () => {
+  const xdg = makeXdg()
+  const env = { ...process.env, XDG_DATA_HOME: xdg.data, XDG_CONFIG_HOME: xdg.config, XDG_CACHE_HOME: xdg.cache, HOME: xdg.home }
+  delete env.DISPLAY
+  delete env.WAYLAND_DISPLAY
+  const run = spawnSync(APP_BINARY, [], { env, encoding: 'utf8', timeout: 30000 })
+  assert.equal(run.status, 101)
+  assert.match(run.stderr, /Failed to initialize gtk backend!/)
+  assert.equal(existsSync(xdg.data), false)
+  assert.deepEqual(readdirSync(xdg.cache), [])
+})

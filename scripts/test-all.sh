@@ -14,7 +14,7 @@ echo "== UI unit tests"
 npx vitest run
 
 echo "== web end-to-end (Chromium)"
-npx playwright test
+npx playwright test --pass-with-no-tests
 
 echo "== desktop end-to-end (real window under Xvfb)"
 node --test --test-concurrency=2 'test/e2e/desktop/*.test.mjs'

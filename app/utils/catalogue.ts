@@ -90,8 +90,3 @@ export function remoteTrackUrl(
   const last = name ? encodeURIComponent(name) : `${padHymnNumber(num)}.mp3`
   return `${base}/${rendition}/${last}`
 }
-
-/** The JavaScript Number conversion of a route id; NaN when it is not a number. */
-export function hymnIdFrom(id: string | number | null | undefined): number {
-  return Number(id)
-}

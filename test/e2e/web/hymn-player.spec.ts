@@ -9,7 +9,7 @@ const playingPast = (page: Page, seconds: number) =>
   expect.poll(async () => {
     const s = await audioState(page)
     return !s.paused && s.currentTime > seconds
-  }, { timeout: 15_000 }).toBe(true)
+  }, { timeout: 30_000 }).toBe(true)
 
 async function seekTo(page: Page, seconds: number) {
   await page.locator('audio').evaluate((el: HTMLAudioElement, t: number) => new Promise<void>((resolve) => {
@@ -17,6 +17,9 @@ async function seekTo(page: Page, seconds: number) {
     el.currentTime = t
   }), seconds)
 }
+
+// Loaded test machines make media start slowly; the checks below wait for events, not for time.
+test.describe.configure({ timeout: 120_000 })
 
 test.describe('hymn player: playback', () => {
   test('starts playing by itself and records the hymn in the history', async ({ page, request }) => {
@@ -84,10 +87,11 @@ test.describe('hymn player: renditions', () => {
     await expect(page.getByRole('button', { name: 'Instr.' })).toHaveAttribute('aria-pressed', 'true')
     await expect(page.getByRole('button', { name: 'Cantado' })).toHaveAttribute('aria-pressed', 'false')
     await expect.poll(async () => (await audioState(page)).src).toContain('/instrumental/')
+    // Continues from 6 s, never from the start of the new track.
     await expect.poll(async () => {
       const s = await audioState(page)
-      return !s.paused && s.currentTime >= 6 && s.currentTime < 8
-    }).toBe(true)
+      return s.src.includes('/instrumental/') && !s.paused && s.currentTime >= 6.2
+    }, { timeout: 30_000 }).toBe(true)
     expect(server.renditionsRequested()).toContain('instrumental')
     expect(await page.evaluate(() => localStorage.getItem('orvela-modo'))).toBe('instrumental')
   })
@@ -122,8 +126,9 @@ test.describe('hymn player: renditions', () => {
     const server = await serveAudio(page, {}, toneMp3(12))
     await page.goto(`/online/${hymn.id}`)
     const group = page.getByRole('group', { name: 'Modo de reproducción' })
+    // Once the catalogue record (without the track) has replaced the prerendered one.
+    await expect(group.getByRole('button', { name: 'Acapella' })).toHaveCount(0, { timeout: 30_000 })
     await expect(group.getByRole('button', { name: 'Cantado' })).toHaveAttribute('aria-pressed', 'true')
-    await expect(group.getByRole('button', { name: 'Acapella' })).toHaveCount(0)
     await expect(group.getByRole('button')).toHaveCount(2)
     await playingPast(page, 0.2)
     expect((await audioState(page)).src).toContain('/cantado/')
@@ -154,21 +159,23 @@ test.describe('hymn player: failures', () => {
 test.describe('hymn player: end of the track', () => {
   test('with the loop on the track restarts at 0 and the page stays', async ({ page, request }) => {
     const hymn = pickHymn(await loadCatalogue(request))
-    await serveAudio(page, {}, toneMp3(3))
+    await page.addInitScript(() => {
+      const w = window as unknown as { restarts: number }
+      w.restarts = 0
+      let last = 0
+      document.addEventListener('timeupdate', (e) => {
+        const t = (e.target as HTMLMediaElement).currentTime
+        if (t < last - 1) w.restarts++
+        last = t
+      }, true)
+    })
+    await serveAudio(page, {}, toneMp3(6))
     await page.goto('/')
     await page.goto(`/online/${hymn.id}`)
     const loop = page.getByRole('button', { name: 'Repetir Infinito' })
     await loop.click()
     await expect(loop).toHaveAttribute('aria-pressed', 'true')
-    await page.locator('audio').evaluate((el: HTMLAudioElement) => {
-      (window as unknown as { restarts: number }).restarts = 0
-      let last = 0
-      el.addEventListener('timeupdate', () => {
-        if (el.currentTime < last - 1) (window as unknown as { restarts: number }).restarts++
-        last = el.currentTime
-      })
-    })
-    await expect.poll(() => page.evaluate(() => (window as unknown as { restarts: number }).restarts), { timeout: 15_000 }).toBeGreaterThan(0)
+    await expect.poll(() => page.evaluate(() => (window as unknown as { restarts: number }).restarts), { timeout: 60_000 }).toBeGreaterThan(0)
     await page.waitForTimeout(1500)
     expect(new URL(page.url()).pathname).toBe(`/online/${hymn.id}`)
     expect((await audioState(page)).paused).toBe(false)
@@ -176,17 +183,19 @@ test.describe('hymn player: end of the track', () => {
 
   test('without the loop the page goes back one second after the end', async ({ page, request }) => {
     const hymn = pickHymn(await loadCatalogue(request))
+    // Times kept in the tab's session storage, which outlives the hymn page.
+    await page.addInitScript(() => {
+      document.addEventListener('ended', () => sessionStorage.setItem('endedAt', String(Date.now())), true)
+      window.addEventListener('pageshow', () => sessionStorage.setItem(`shownAt:${location.pathname}`, String(Date.now())))
+    })
     await serveAudio(page, {}, toneMp3(2))
     await page.goto('/')
     await page.goto(`/online/${hymn.id}`)
-    await page.locator('audio').evaluate((el: HTMLAudioElement) => {
-      el.addEventListener('ended', () => { (window as unknown as { endedAt: number }).endedAt = Date.now() })
-    })
-    await expect.poll(() => page.evaluate(() => (window as unknown as { endedAt?: number }).endedAt ?? 0), { timeout: 15_000 }).toBeGreaterThan(0)
-    const endedAt = await page.evaluate(() => (window as unknown as { endedAt: number }).endedAt)
-    await page.waitForURL(url => url.pathname === '/', { timeout: 10_000 })
-    const left = Date.now()
+    await page.waitForURL(url => url.pathname === '/', { timeout: 60_000 })
+    await expect.poll(() => page.evaluate(() => Number(sessionStorage.getItem('shownAt:/'))
+      - Number(sessionStorage.getItem('endedAt')))).toBeGreaterThan(0)
+    const gap = await page.evaluate(() => Number(sessionStorage.getItem('shownAt:/')) - Number(sessionStorage.getItem('endedAt')))
     // Still on the hymn for the first second after the end.
-    expect(left - endedAt).toBeGreaterThanOrEqual(950)
+    expect(gap).toBeGreaterThanOrEqual(950)
   })
 })

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <signal.h>
 #include <sys/wait.h>
 
@@ -128,6 +130,7 @@ std::string* Download::pack_ = nullptr;
 struct UrlCase {
   const char* url;
   ap::detail::UrlKind kind;
+  friend void PrintTo(const UrlCase& c, std::ostream* os) { *os << c.url; }
 };
 class DownloadUrl : public ::testing::TestWithParam<UrlCase> {};
 TEST_P(DownloadUrl, OnlyHttpsOrThisComputer) {
@@ -235,6 +238,7 @@ struct HttpFailureCase {
   const char* label;
   const char* path;
   const char* prefix;
+  friend void PrintTo(const HttpFailureCase& c, std::ostream* os) { *os << c.label; }
 };
 class DownloadFailure : public Download, public ::testing::WithParamInterface<HttpFailureCase> {};
 TEST_P(DownloadFailure, FailsWithItsTextAndLeavesNoWorkingFile) {

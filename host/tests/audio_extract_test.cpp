@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <atomic>
 #include <thread>
 
@@ -107,6 +109,7 @@ struct PlacementCase {
   const char* label;
   std::string entry;
   std::string destination;  // relative to the library; empty: skipped
+  friend void PrintTo(const PlacementCase& c, std::ostream* os) { *os << c.label; }
 };
 class Placement : public ::testing::TestWithParam<PlacementCase> {};
 
@@ -170,6 +173,7 @@ struct NameCase {
   std::string stored;
   zip_flags_t flags;
   std::string installed;
+  friend void PrintTo(const NameCase& c, std::ostream* os) { *os << c.label; }
 };
 class NameDecoding : public ::testing::TestWithParam<NameCase> {};
 TEST_P(NameDecoding, FollowsTheUtf8FlagElseCodePage437) {

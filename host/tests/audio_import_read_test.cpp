@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "audio_pack/audio_pack.hpp"
 #include "audio_pack/detail.hpp"
 #include "fixtures/audio_support.hpp"
@@ -53,6 +55,7 @@ TEST(Import, TwiceReplacesTracksAndKeepsTheArchive) {
 struct ImportFailureCase {
   const char* label;
   std::string expected_prefix;
+  friend void PrintTo(const ImportFailureCase& c, std::ostream* os) { *os << c.label; }
 };
 class ImportFailure : public ::testing::TestWithParam<ImportFailureCase> {};
 TEST_P(ImportFailure, FailsWithItsTextAndFreesTheFlag) {
@@ -144,6 +147,7 @@ struct ReadCase {
   const char* label;
   std::string hymn_type, filename;
   std::string expected;  // the bytes, or the error text when it starts with '!'
+  friend void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.label; }
 };
 class ReadTrack : public ::testing::TestWithParam<ReadCase> {};
 TEST_P(ReadTrack, ReturnsBytesOrItsErrorText) {

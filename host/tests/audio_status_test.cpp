@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <stdexcept>
 
 #include "audio_pack/audio_pack.hpp"
@@ -35,6 +37,7 @@ TEST(AudioRecords, ProgressSerialisesEveryFieldInOrder) {
 
 struct LossyCase {
   std::string in, out;
+  friend void PrintTo(const LossyCase& c, std::ostream* os) { *os << c.out; }
 };
 class Utf8Lossy : public ::testing::TestWithParam<LossyCase> {};
 TEST_P(Utf8Lossy, ReplacesInvalidSequences) {
@@ -85,6 +88,7 @@ TEST(CountMp3, UnreadableFolderCountsNothing) {
 struct ReadyCase {
   int cantado, instrumental, acapella;
   bool ready;
+  friend void PrintTo(const ReadyCase& c, std::ostream* os) { *os << c.cantado << "/" << c.instrumental << "/" << c.acapella; }
 };
 class ReadyRule : public ::testing::TestWithParam<ReadyCase> {};
 TEST_P(ReadyRule, EachFolderNeedsSixHundred) {
@@ -115,6 +119,7 @@ struct CandidateCase {
   const char* label;
   int primary, local, resource;  // tracks in the library; -1: the directory does not exist
   Winner winner;
+  friend void PrintTo(const CandidateCase& c, std::ostream* os) { *os << c.label; }
 };
 class ActiveLibrary : public ::testing::TestWithParam<CandidateCase> {};
 TEST_P(ActiveLibrary, PicksReadyThenLargestThenEarliest) {
@@ -187,6 +192,7 @@ TEST(ActiveLibrary, UnresolvableDataDirIsTheError) {
 struct ZipLookupCase {
   const char* label;
   int primary, resource;
+  friend void PrintTo(const ZipLookupCase& c, std::ostream* os) { *os << c.label; }
 };
 class DownloadedArchive : public ::testing::TestWithParam<ZipLookupCase> {};
 TEST_P(DownloadedArchive, ReportedInEveryStatus) {

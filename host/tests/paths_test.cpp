@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <map>
 
 #include "app/core/paths.hpp"
@@ -30,6 +32,7 @@ struct DataCase {
   const char* label;
   std::map<std::string, std::string> env;
   std::string expected;  // empty: an error
+  friend void PrintTo(const DataCase& c, std::ostream* os) { *os << c.label; }
 };
 class DataDir : public ::testing::TestWithParam<DataCase> {};
 TEST_P(DataDir, FollowsXdgDataHome) {
@@ -64,6 +67,7 @@ struct ResourceCase {
   const char* label;
   const char* exe;
   const char* expected;
+  friend void PrintTo(const ResourceCase& c, std::ostream* os) { *os << c.label; }
 };
 class ResourceDir : public ::testing::TestWithParam<ResourceCase> {};
 TEST_P(ResourceDir, InstalledOrBesideTheExecutable) {
@@ -93,6 +97,7 @@ struct DownloadCase {
   const char* label;
   std::string file;      // content of user-dirs.dirs; empty: no file
   std::string expected;  // "~" stands for HOME; empty: an error
+  friend void PrintTo(const DownloadCase& c, std::ostream* os) { *os << c.label; }
 };
 class DownloadDir : public ::testing::TestWithParam<DownloadCase> {};
 TEST_P(DownloadDir, ReadsUserDirsWithoutFallback) {

@@ -1,10 +1,13 @@
 // The lyric stage following the track: a real hymn's parts sung fast, one timed cue per
 // printed word, over a generated tone.
-import { expect, test, type Page } from '@playwright/test'
+import { expect as baseExpect, test, type Page } from '@playwright/test'
 import {
   compressedHymn, loadCatalogue, partText, pickHymn, serveAudio, serveCatalogue, serveSrt, toneMp3, withHymn,
   type Cue, type Hymn,
 } from './fixtures/hymnPage'
+
+// Media start-up is slow on a loaded machine: waits are generous, never the reason to pass.
+const expect = baseExpect.configure({ timeout: 20_000 })
 
 test.describe.configure({ timeout: 120_000 })
 

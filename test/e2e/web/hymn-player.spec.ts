@@ -1,9 +1,12 @@
 // The hymn player in Chromium against the generated site; tracks are generated tones served
 // in place of the remote audio server, so nothing reaches the network.
-import { expect, test, type Page } from '@playwright/test'
+import { expect as baseExpect, test, type Page } from '@playwright/test'
 import {
   audioState, fulfilMp3, loadCatalogue, pickHymn, serveAudio, serveCatalogue, toneMp3, withHymn,
 } from './fixtures/hymnPage'
+
+// Media start-up is slow on a loaded machine: waits are generous, never the reason to pass.
+const expect = baseExpect.configure({ timeout: 20_000 })
 
 const playingPast = (page: Page, seconds: number) =>
   expect.poll(async () => {

@@ -1,17 +1,21 @@
 // Review pass over the hymn page, run on demand (ORVELA_HYMN_REVIEW=1): screenshots for a
 // readability check, the stage overflow count over the whole catalogue and the highlight lag
-// over a whole hymn. Figures are printed, not asserted: they depend on the machine.
+// over a whole hymn. Figures are written to the review folder and printed, not asserted:
+// they depend on the machine.
 import { mkdirSync, writeFileSync } from 'node:fs'
 import { expect, test, type Page } from '@playwright/test'
-import {
-  loadCatalogue, partText, pickHymn, serveAudio, toneMp3, type Hymn,
-} from './fixtures/hymnPage'
+import { parseSrt } from '../../../app/utils/srt'
+import { loadCatalogue, partText, pickHymn, serveAudio, toneMp3, type Hymn } from './fixtures/hymnPage'
 
 const outDir = process.env.ORVELA_HYMN_REVIEW_DIR ?? '/tmp/ui-hymn/review'
+const SHARDS = 4
 test.skip(!process.env.ORVELA_HYMN_REVIEW, 'review pass runs on demand')
+test.describe.configure({ mode: 'parallel', timeout: 40 * 60_000 })
 
-async function pauseAt(page: Page, time: number) {
+/** Pauses the track at t and waits until the stage has been redrawn. */
+async function showAt(page: Page, time: number) {
   await page.locator('audio').evaluate(async (el: HTMLAudioElement, t: number) => {
+    if (el.readyState < 1) await new Promise(r => el.addEventListener('loadedmetadata', r, { once: true }))
     el.pause()
     await new Promise<void>((resolve) => {
       el.addEventListener('seeked', () => resolve(), { once: true })
@@ -21,35 +25,147 @@ async function pauseAt(page: Page, time: number) {
   }, time)
 }
 
-async function openPaused(page: Page, hymn: Hymn) {
+async function open(page: Page, hymn: Hymn) {
   await page.goto(`/online/${hymn.id}`)
-  await expect.poll(() => page.locator('audio').evaluate((el: HTMLAudioElement) => el.readyState)).toBeGreaterThan(0)
   await page.evaluate(() => document.fonts.ready)
 }
 
-test.describe('hymn page review', () => {
-  test.describe.configure({ mode: 'serial' })
-  test.setTimeout(30 * 60_000)
+/** Client-side move to another hymn: a fresh player without reloading the catalogue. */
+async function moveTo(page: Page, hymn: Hymn) {
+  await page.evaluate(async (id) => {
+    const app = (document.querySelector('#__nuxt') as unknown as { __vue_app__: { config: { globalProperties: { $router: { push: (p: string) => Promise<unknown> } } } } }).__vue_app__
+    await app.config.globalProperties.$router.push(`/online/${id}`)
+  }, hymn.id)
+  await expect(page.locator('audio')).toHaveCount(1)
+  await page.waitForFunction(id => location.pathname === `/online/${id}`, hymn.id)
+}
 
-  test('screenshots at 1280x720', async ({ page, request }) => {
+test('screenshots at 1280x720', async ({ page, request }) => {
+  mkdirSync(outDir, { recursive: true })
+  const hymn = pickHymn(await loadCatalogue(request), 3)
+  await serveAudio(page, {}, toneMp3(Math.ceil(hymn.sequence.at(-1)!.timestamp + 40)))
+  const step = hymn.sequence[Math.min(1, hymn.sequence.length - 1)]!
+  const next = hymn.sequence[hymn.sequence.indexOf(step) + 1]?.timestamp ?? step.timestamp + 8
+  const mid = (step.timestamp + next) / 2
+  for (const scheme of ['light', 'dark'] as const) {
+    await page.emulateMedia({ colorScheme: scheme })
+    await open(page, hymn)
+    await showAt(page, mid)
+    await page.waitForTimeout(800) // the play icon's morph
+    await page.screenshot({ path: `${outDir}/verse-${scheme}.png` })
+    await showAt(page, 0.5)
+    await page.screenshot({ path: `${outDir}/title-${scheme}.png` })
+    await showAt(page, mid)
+    await page.getByRole('button', { name: 'Ver letra' }).click()
+    await page.screenshot({ path: `${outDir}/plain-${scheme}.png` })
+  }
+  console.log(`screenshots of hymn ${hymn.number} at ${mid.toFixed(2)} s (${partText(hymn, step).length} chars) in ${outDir}`)
+})
+
+for (let shard = 0; shard < SHARDS; shard++) {
+  test(`overflow of every part, shard ${shard + 1}/${SHARDS}`, async ({ page, request }) => {
     mkdirSync(outDir, { recursive: true })
-    const hymn = pickHymn(await loadCatalogue(request), 3)
-    const last = hymn.sequence.at(-1)!.timestamp
-    await serveAudio(page, {}, toneMp3(Math.ceil(last + 40)))
-    const step = hymn.sequence[Math.min(1, hymn.sequence.length - 1)]!
-    const next = hymn.sequence[hymn.sequence.indexOf(step) + 1]?.timestamp ?? step.timestamp + 8
-    const mid = (step.timestamp + next) / 2
-    for (const scheme of ['light', 'dark'] as const) {
-      await page.emulateMedia({ colorScheme: scheme })
-      await openPaused(page, hymn)
-      await pauseAt(page, mid)
-      await page.screenshot({ path: `${outDir}/verse-${scheme}.png` })
-      await pauseAt(page, 0.5)
-      await page.screenshot({ path: `${outDir}/title-${scheme}.png` })
-      await pauseAt(page, mid)
-      await page.getByRole('button', { name: 'Ver letra' }).click()
-      await page.screenshot({ path: `${outDir}/plain-${scheme}.png` })
+    const hymns = (await loadCatalogue(request)).hymns.filter((_, i) => i % SHARDS === shard)
+    const longest = Math.max(...hymns.flatMap(h => h.sequence.map(s => s.timestamp)))
+    await serveAudio(page, {}, toneMp3(Math.ceil(longest + 10), 220))
+    const overflows: unknown[] = []
+    let blocks = 0
+    for (const [i, hymn] of hymns.entries()) {
+      if (i === 0) await open(page, hymn)
+      else await moveTo(page, hymn)
+      for (const mode of ['words', 'plain'] as const) {
+        if (mode === 'plain') await page.getByRole('button', { name: 'Ver letra' }).click()
+        for (const step of hymn.sequence) {
+          await showAt(page, step.timestamp + 0.01)
+          const m = await page.evaluate(() => {
+            const stage = document.querySelector('[data-testid="lyric-stage"]') as HTMLElement
+            const block = document.querySelector('[data-testid="lyric-block"]') as HTMLElement | null
+            if (!block) return null
+            return {
+              stageH: stage.clientHeight,
+              contentH: stage.scrollHeight,
+              blockW: block.clientWidth,
+              contentW: block.scrollWidth,
+              fontPx: Number.parseFloat(getComputedStyle(block).fontSize),
+              density: block.dataset.density,
+            }
+          })
+          if (!m) continue
+          blocks++
+          if (m.contentH > m.stageH + 1 || m.contentW > m.blockW + 1) {
+            overflows.push({ hymn: hymn.number, step: step.position, mode, ...m })
+          }
+        }
+      }
     }
-    console.log(`screenshots of hymn ${hymn.number} (step ${step.position}, ${partText(hymn, step).length} chars) in ${outDir}`)
+    const report = { shard: shard + 1, hymns: hymns.length, blocks, overflowing: overflows.length, overflows }
+    writeFileSync(`${outDir}/overflow-${shard + 1}.json`, JSON.stringify(report, null, 1))
+    console.log(`overflow shard ${shard + 1}: ${overflows.length} of ${blocks} blocks over ${hymns.length} hymns`)
   })
+}
+
+test('highlight lag over a whole hymn', async ({ page, request }) => {
+  mkdirSync(outDir, { recursive: true })
+  const catalogue = await loadCatalogue(request)
+  const hymn = catalogue.hymns.find(h => h.hasSrt && h.sequence.length >= 4) ?? catalogue.hymns[0]!
+  const cues = parseSrt(await (await request.get(`/srt/${hymn.number}.srt`)).text())
+  const end = Math.max(...cues.map(c => c.times.end), ...hymn.sequence.map(s => s.timestamp))
+  await serveAudio(page, {}, toneMp3(Math.ceil(end + 2), 330))
+  await page.addInitScript(() => {
+    const w = window as unknown as { frames: [number, number][], marks: [number, number][] }
+    w.frames = []
+    w.marks = []
+    const sample = () => {
+      const audio = document.querySelector('audio')
+      if (audio && !audio.paused) w.frames.push([performance.now(), audio.currentTime])
+      requestAnimationFrame(sample)
+    }
+    requestAnimationFrame(sample)
+    let last = -1
+    new MutationObserver(() => {
+      const el = document.querySelector('.lyric-word--current') as HTMLElement | null
+      const cue = el ? Number(el.dataset.cue) : -1
+      if (cue !== last && cue >= 0) w.marks.push([performance.now(), cue])
+      last = cue
+    }).observe(document, { subtree: true, childList: true, attributes: true, attributeFilter: ['class'] })
+  })
+  await open(page, hymn)
+  // Collected before the end of the track, which takes the page back.
+  const lastStart = Math.max(...cues.map(c => c.times.start))
+  await expect.poll(() => page.locator('audio').evaluate((el: HTMLAudioElement, t: number) => el.currentTime > t, lastStart + 0.3),
+    { timeout: (end + 120) * 1000, intervals: [1000] }).toBe(true)
+  const { frames, marks } = await page.evaluate(() => {
+    const w = window as unknown as { frames: [number, number][], marks: [number, number][] }
+    return { frames: w.frames, marks: w.marks }
+  })
+
+  // When did the media clock pass each cue's start? Interpolated between the two frames around it.
+  const crossing = (t: number) => {
+    for (let i = 1; i < frames.length; i++) {
+      const [w0, m0] = frames[i - 1]!
+      const [w1, m1] = frames[i]!
+      if (m0 < t && m1 >= t && m1 > m0 && m1 - m0 < 0.5) return w0 + (t - m0) * (w1 - w0) / (m1 - m0)
+    }
+    return null
+  }
+  const lags: number[] = []
+  for (const [wall, id] of marks) {
+    const cue = cues.find(c => c.id === id)
+    const at = cue ? crossing(cue.times.start) : null
+    if (at !== null) lags.push(wall - at)
+  }
+  lags.sort((a, b) => a - b)
+  const pct = (p: number) => lags[Math.min(lags.length - 1, Math.floor(p * lags.length))] ?? Number.NaN
+  const frameGaps = frames.slice(1).map((f, i) => f[0] - frames[i]![0]).sort((a, b) => a - b)
+  const report = {
+    hymn: hymn.number,
+    cues: cues.length,
+    highlighted: marks.length,
+    measured: lags.length,
+    within17ms: lags.filter(l => l <= 17).length / lags.length,
+    p50: pct(0.5), p90: pct(0.9), p99: pct(0.99), max: lags.at(-1), min: lags[0],
+    medianFrameMs: frameGaps[Math.floor(frameGaps.length / 2)],
+  }
+  writeFileSync(`${outDir}/lag.json`, JSON.stringify(report, null, 1))
+  console.log('highlight lag (ms):', JSON.stringify(report))
 })

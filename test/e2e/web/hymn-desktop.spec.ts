@@ -1,0 +1,98 @@
+// The player inside the desktop host, with the host bridge stood in for by a page script:
+// the local library is a few generated tracks, read through "read_hymn_audio".
+import { expect as baseExpect, test, type Page } from '@playwright/test'
+import { audioState, fulfilMp3, loadCatalogue, pickHymn, serveAudio, toneMp3 } from './fixtures/hymnPage'
+
+// Media start-up is slow on a loaded machine: waits are generous, never the reason to pass.
+const expect = baseExpect.configure({ timeout: 20_000 })
+
+test.describe.configure({ timeout: 120_000 })
+
+// Where the stand-in bridge fetches the bytes of its "installed" tracks from.
+const PACK = 'https://pack.invalid'
+
+interface Call { command: string, args: Record<string, unknown> }
+
+/** Installs a stand-in host bridge whose library holds `installed` tracks. */
+async function fakeHost(page: Page, installed: number, corrupt: string[] = []) {
+  await page.route(`${PACK}/**`, async (route) => {
+    const rendition = new URL(route.request().url()).pathname.split('/')[1]!
+    if (corrupt.includes(rendition)) await route.fulfill({ status: 200, body: Buffer.alloc(4096, 0x2a) })
+    else await fulfilMp3(route, toneMp3(12, 550))
+  })
+  await page.addInitScript(({ pack, installed }) => {
+    const calls: { command: string, args: Record<string, unknown> }[] = []
+    ;(window as unknown as { hostCalls: typeof calls }).hostCalls = calls
+    ;(window as unknown as { __ORVELA_HOST__: unknown }).__ORVELA_HOST__ = {
+      async invoke(command: string, args: Record<string, unknown> = {}) {
+        calls.push({ command, args })
+        if (command === 'get_audio_status') {
+          return { ready: installed > 0, cantadoCount: installed, instrumentalCount: 0, acapellaCount: 0,
+            totalCount: installed, installedBytes: 0, targetDir: '/tmp/orvela', foundDownloadZip: null }
+        }
+        if (command === 'read_hymn_audio') {
+          const r = await fetch(`${pack}/${String(args.hymnType)}/${encodeURIComponent(String(args.filename))}`)
+          return new Uint8Array(await r.arrayBuffer())
+        }
+        throw new Error(`orden desconocida: ${command}`)
+      },
+      async listen() { return () => {} },
+      async open() { return null },
+    }
+  }, { pack: PACK, installed })
+}
+
+const hostCalls = (page: Page) => page.evaluate(() => (window as unknown as { hostCalls: Call[] }).hostCalls)
+
+test.describe('hymn player inside the desktop host', () => {
+  test('plays the local track and asks nothing of the remote server', async ({ page, request }) => {
+    const hymn = pickHymn(await loadCatalogue(request))
+    await fakeHost(page, 3)
+    const server = await serveAudio(page, {}, toneMp3(12))
+    await page.goto(`/online/${hymn.id}`)
+    await expect.poll(async () => {
+      const s = await audioState(page)
+      return s.src.startsWith('blob:') && !s.paused && s.currentTime > 0.3
+    }, { timeout: 30_000 }).toBe(true)
+    const calls = await hostCalls(page)
+    expect(calls[0]!.command).toBe('get_audio_status')
+    expect(calls.filter(c => c.command === 'read_hymn_audio')).toEqual([
+      { command: 'read_hymn_audio', args: { hymnType: 'cantado', filename: hymn.mp3Filename } },
+    ])
+    expect(server.requests).toEqual([])
+  })
+
+  test('a local track that cannot be decoded falls back to the remote one for that rendition only', async ({ page, request }) => {
+    const hymn = pickHymn(await loadCatalogue(request))
+    await fakeHost(page, 3, ['cantado'])
+    const server = await serveAudio(page, {}, toneMp3(12))
+    const warnings: string[] = []
+    page.on('console', (m) => { if (m.type() === 'warning') warnings.push(m.text()) })
+    await page.goto(`/online/${hymn.id}`)
+    await expect.poll(() => server.renditionsRequested(), { timeout: 30_000 }).toContain('cantado')
+    await expect.poll(async () => (await audioState(page)).src).toContain('https://audio.orvela.example/cantado/')
+    expect(warnings.some(w => w.includes('[PlayHymn] Pista local (cantado) no disponible; activando stream online...'))).toBe(true)
+    await expect(page.getByText('No se pudo cargar el audio')).toHaveCount(0)
+
+    // The instrumental rendition still comes from the library.
+    await page.getByRole('button', { name: 'Instr.' }).click()
+    await expect.poll(async () => (await audioState(page)).src, { timeout: 30_000 }).toMatch(/^blob:/)
+    const reads = (await hostCalls(page)).filter(c => c.command === 'read_hymn_audio').map(c => c.args.hymnType)
+    expect(reads).toEqual(['cantado', 'instrumental'])
+    expect(server.renditionsRequested()).not.toContain('instrumental')
+  })
+
+  test('without an installed pack the host is never asked for tracks and the remote track plays', async ({ page, request }) => {
+    const hymn = pickHymn(await loadCatalogue(request))
+    await fakeHost(page, 0)
+    const server = await serveAudio(page, {}, toneMp3(12))
+    await page.goto(`/online/${hymn.id}`)
+    await expect.poll(async () => {
+      const s = await audioState(page)
+      return !s.paused && s.currentTime > 0.3
+    }, { timeout: 30_000 }).toBe(true)
+    expect((await hostCalls(page)).map(c => c.command)).toEqual(['get_audio_status'])
+    expect(server.renditionsRequested()).toEqual(expect.arrayContaining(['cantado']))
+    await expect(page.getByText('No se pudo cargar el audio')).toHaveCount(0)
+  })
+})

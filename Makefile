@@ -33,5 +33,9 @@ test: setup
 bench: build
 	bash scripts/bench-all.sh
 
+# Demo audio pack: build/demo/orvela-audios.zip (all 613 hymns × 3 renditions); QUICK=1 builds a handful.
+demo-pack: setup
+	node scripts/data/demo-pack.mjs --jobs $(JOBS) $(if $(QUICK),--quick)
+
 clean:
 	rm -rf host/build host/build-e2e .output .nuxt

@@ -106,6 +106,11 @@ function folded(hymn: SearchableHymn): FoldedHymn {
   return entry
 }
 
+/** Fold every hymn's texts ahead of the first search (the list page does it when idle). */
+export function prepareSearch(hymns: readonly SearchableHymn[]): void {
+  for (const h of hymns) folded(h)
+}
+
 function escapeRegExp(text: string): string {
   return text.replace(/[.*+?^${}()|[\]\\/-]/g, '\\$&')
 }

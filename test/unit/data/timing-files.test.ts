@@ -22,38 +22,46 @@ function sungParts(hymn: any) {
 const regular = hymns.filter((h: any) => !IRREGULAR.includes(h.number))
 
 describe('word timing files', () => {
+  // Faults are collected and compared once: thousands of single assertions are slow.
   it('exist for every hymn, with CR LF line ends and well-formed cues', () => {
+    const faults: string[] = []
     for (const h of hymns) {
       const text = srtText(h.number)
-      expect(text.replace(/\r\n/g, ''), `${h.number}.srt`).not.toMatch(/[\r\n]/)
-      const cues = readSrt(text)
-      expect(cues.map(c => c.index), `${h.number}.srt`).toEqual(cues.map((_, i) => i + 1))
-      for (const c of cues) {
-        expect(`${c.start} ${c.end}`, `${h.number}.srt cue ${c.index}`).toMatch(/^\d{2,}:\d{2}:\d{2},\d{3} \d{2,}:\d{2}:\d{2},\d{3}$/)
-      }
+      if (/[^\r]\n|\r[^\n]/.test(text)) faults.push(`${h.number}.srt: a line end other than CR LF`)
+      readSrt(text).forEach((c, i) => {
+        if (c.index !== i + 1) faults.push(`${h.number}.srt: cue ${i + 1} numbered ${c.index}`)
+        if (Number.isNaN(c.startMs) || Number.isNaN(c.endMs)) faults.push(`${h.number}.srt: cue ${i + 1} has a bad time line`)
+      })
     }
+    expect(faults).toEqual([])
   })
 
   it('follow the sung word list of their hymn', () => {
+    const faults: string[] = []
     for (const h of regular) {
       const expected = sungParts(h).flatMap(p => p.words).filter((w: string) => h.number !== MARKER || w !== '(*)')
-      expect(readSrt(srtText(h.number)).map(c => c.text), `${h.number}.srt`).toEqual(expected)
+      const found = readSrt(srtText(h.number)).map(c => c.text)
+      if (JSON.stringify(found) !== JSON.stringify(expected)) faults.push(`${h.number}.srt differs from the word list`)
     }
+    expect(faults).toEqual([])
   })
 
   it('start each part 20 ms after its sequence step', () => {
+    const faults: string[] = []
     for (const h of regular) {
       const cues = readSrt(srtText(h.number))
       let at = 0
       for (const { step, words } of sungParts(h)) {
-        const spoken = words.filter((w: string) => h.number !== MARKER || w !== '(*)')
-        expect(cues[at].startMs, `hymn ${h.number} step ${step.position}`).toBe(Math.round(step.timestamp * 1000) + 20)
-        at += spoken.length
+        const expected = Math.round(step.timestamp * 1000) + 20
+        if (cues[at]?.startMs !== expected) faults.push(`hymn ${h.number} step ${step.position}: ${cues[at]?.startMs} ms, expected ${expected}`)
+        at += words.filter((w: string) => h.number !== MARKER || w !== '(*)').length
       }
     }
+    expect(faults).toEqual([])
   })
 
   it('let cues touch, pausing only before a new part', () => {
+    const faults: string[] = []
     for (const h of regular) {
       const cues = readSrt(srtText(h.number))
       const partStarts = new Set<number>()
@@ -63,14 +71,15 @@ describe('word timing files', () => {
         at += words.filter((w: string) => h.number !== MARKER || w !== '(*)').length
       }
       cues.forEach((c, i) => {
-        expect(c.endMs, `hymn ${h.number} cue ${i + 1}`).toBeGreaterThanOrEqual(c.startMs)
         const next = cues[i + 1]
-        if (!next) return
-        if (partStarts.has(i + 1)) expect(next.startMs).toBeGreaterThanOrEqual(c.endMs)
-        else expect(next.startMs, `hymn ${h.number} cue ${i + 1}`).toBe(c.endMs)
+        if (c.endMs < c.startMs) faults.push(`hymn ${h.number} cue ${i + 1} ends before it starts`)
+        else if (next && (partStarts.has(i + 1) ? next.startMs < c.endMs : next.startMs !== c.endMs)) {
+          faults.push(`hymn ${h.number} cue ${i + 1} ends at ${c.endMs}, next starts at ${next.startMs}`)
+        }
       })
-      expect(cues.at(-1)!.endMs - cues.at(-1)!.startMs).toBeGreaterThanOrEqual(800)
+      if (cues.at(-1)!.endMs - cues.at(-1)!.startMs < 800) faults.push(`hymn ${h.number}: last cue shorter than 800 ms`)
     }
+    expect(faults).toEqual([])
   })
 
   it('leave out the "(*)" marker that one hymn carries in its lyrics', () => {

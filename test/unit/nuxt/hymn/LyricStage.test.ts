@@ -1,0 +1,58 @@
+import { describe, expect, it } from 'vitest'
+import { mountSuspended } from '@nuxt/test-utils/runtime'
+import LyricStage from '~/components/hymn/LyricStage.vue'
+
+const hymn = {
+  number: 42,
+  title: 'Canto de prueba',
+  verses: [
+    { id: 7, number: 1, contents: [
+      { id: 70, content: 'Alzad la voz\r\ncantad al Rey' },
+      { id: 71, content: 'uno\r\ndos\r\ntres\r\ncuatro\r\ncinco' },
+      { id: 72, content: 'primera línea\nsegunda línea\ntercera línea' },
+    ] },
+  ],
+  sequence: [
+    { id: 1, position: 1, timestamp: 10, verseId: 7, verseContentId: 70 },
+    { id: 2, position: 2, timestamp: 20, verseId: 7, verseContentId: 71 },
+    { id: 3, position: 3, timestamp: 30, verseId: 7, verseContentId: 72 },
+  ],
+}
+const cues = ['Alzad', 'la', 'voz', 'cantad', 'al', 'Rey'].map((text, i) => ({
+  id: i + 1, times: { start: 10.02 + i, end: 10.8 + i }, text,
+}))
+
+const mountAt = (time: number, extra: Record<string, unknown> = {}) =>
+  mountSuspended(LyricStage, { props: { hymn, time, duration: 40, cues, showLyrics: true, ...extra } })
+
+describe('LyricStage', () => {
+  it('shows the title card before the first part', async () => {
+    const w = await mountAt(9.9)
+    expect(w.findAll('[data-testid="title-card"] span').map(s => s.text()).filter(Boolean)).toEqual(['42', 'Canto de prueba'])
+    expect(w.find('.lyric-display').exists()).toBe(false)
+  })
+
+  it('lays the timed words on the printed lines, the sung one current and the earlier ones past', async () => {
+    const w = await mountAt(14.5)
+    const rows = w.findAll('.lyric-display__row')
+    expect(rows.map(r => r.text())).toEqual(['Alzad la voz', 'cantad al Rey'])
+    expect(w.find('.lyric-word--current').text()).toBe('al')
+    expect(w.findAll('.lyric-word--past').map(s => s.text())).toEqual(['Alzad', 'la', 'voz', 'cantad'])
+  })
+
+  it.each([
+    [12, 'lyric-display--spacious'],
+    [25, 'lyric-display--compact'],
+    [35, null],
+  ])('at %s s the block is sized as %s', async (time, modifier) => {
+    const w = await mountAt(time)
+    const classes = w.find('.lyric-display').classes()
+    expect(classes.filter(c => c.startsWith('lyric-display--'))).toEqual(modifier ? [modifier] : [])
+  })
+
+  it('shows the part as printed, without highlight, when the words are off', async () => {
+    const w = await mountAt(14.5, { showLyrics: false })
+    expect(w.find('.lyric-display__plain').text()).toBe('Alzad la voz\r\ncantad al Rey')
+    expect(w.find('.lyric-word--current').exists()).toBe(false)
+  })
+})

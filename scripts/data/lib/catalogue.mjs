@@ -14,10 +14,11 @@ export function hymnRecord(source, sequence) {
     hasAcapella: source.hasAcapella ?? true,
   }
   if (source.bibleReference) record.bibleReference = source.bibleReference
-  record.verses = source.verses.map(v => ({
+  // Missing lists become empty ones, which the validator then reports by hymn.
+  record.verses = (source.verses ?? []).map(v => ({
     id: v.id,
     number: v.number,
-    contents: v.contents.map(c => ({ id: c.id, content: c.content })),
+    contents: (v.contents ?? []).map(c => ({ id: c.id, content: c.content })),
   }))
   record.sequence = sequence.map(s => ({
     id: s.id,

@@ -153,6 +153,15 @@ describe('buildCatalogue from sources', () => {
     expect(buildCatalogue(dir, out).catalogue.generatedAt).toBe(first)
   })
 
+  it('reports a hymn source without verses by its number', () => {
+    const dir = sourceTree()
+    const file = join(dir, 'hymns', '002.json')
+    const { verses, ...rest } = JSON.parse(readFileSync(file, 'utf8'))
+    expect(verses.length).toBe(2)
+    writeFileSync(file, JSON.stringify(rest))
+    expect(buildCatalogue(dir, join(dir, 'out.json')).errors.join('\n')).toMatch(/hymn 2: must have 1 to 6 verses/)
+  })
+
   it.each<[string, (file: string) => void, RegExp]>([
     ['missing', file => rmSync(file), /hymn 2: missing .*2\.sequence\.json/],
     ['not a list', file => writeFileSync(file, '{"not": "a list"}'), /hymn 2: .*2\.sequence\.json is not a sequence list/],

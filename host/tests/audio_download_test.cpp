@@ -330,6 +330,17 @@ TEST_F(Download, SecondTaskIsRefusedWhileOneRunsAndTheFirstFinishes) {
   EXPECT_FALSE(ap::AUDIO_TASK_ACTIVE.load());
 }
 
+TEST_F(Download, ArchiveThatCannotTakeItsNameLeavesThePartFile) {
+  // A non-empty folder squats on the archive's name: removing it fails (ignored), then so
+  // does the rename, and the received data stays in the ".part" file.
+  write_file(complete() / "keep", "x");
+  auto r = ap::download_audio_pack(app_, server_->url("/pack.zip"));
+  ASSERT_FALSE(r);
+  EXPECT_TRUE(r.error().starts_with("Error preparando ZIP descargado: ")) << r.error();
+  EXPECT_EQ(fs::file_size(part()), pack_->size());
+  EXPECT_FALSE(ap::AUDIO_TASK_ACTIVE.load());
+}
+
 TEST_F(Download, UnresolvableDataDir) {
   app_.data_error = "sin HOME";
   auto r = ap::download_audio_pack(app_, server_->url("/pack.zip"));

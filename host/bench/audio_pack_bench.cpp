@@ -1,0 +1,154 @@
+// Audio pack benchmarks.
+//
+//  - BM_StatusFullLibrary: get_audio_status over a ready library of 1,839 tracks (it runs on
+//    the main thread, so it should stay well under 5 ms).
+//  - BM_InstallPack / BM_UnzipAndSync: installing a generated pack of 1,839 stored tracks of
+//    about 2 MB (3.7 GB) against `unzip -o` of the same archive followed by `sync`, into the same
+//    file system. Both run once per repetition; set ORVELA_BENCH_PACK_DIR to choose the disk
+//    (default: the system temporary folder) and ORVELA_BENCH_TRACK_BYTES to shrink the tracks.
+//
+// Run: host/build/audio_pack_bench --benchmark_filter=Status
+//      host/build/audio_pack_bench --benchmark_filter='Install|Unzip' --benchmark_repetitions=2
+
+#include <benchmark/benchmark.h>
+#include <zip.h>
+
+#include <cstdlib>
+#include <random>
+
+#include "../tests/fixtures/audio_support.hpp"
+#include "audio_pack/audio_pack.hpp"
+
+namespace ap = orvela::audio_pack;
+namespace fs = std::filesystem;
+using orvela::test::FakeAppHandle;
+
+namespace {
+
+constexpr int kTracksPerRendition = 613;
+
+void BM_StatusFullLibrary(benchmark::State& state) {
+  FakeAppHandle app;
+  orvela::test::make_library(app.library(), kTracksPerRendition, 4096);
+  for (auto _ : state) {
+    auto status = ap::get_audio_status(app);
+    if (!status || status->total_count != 3 * kTracksPerRendition) {
+      state.SkipWithError("unexpected status");
+      break;
+    }
+    benchmark::DoNotOptimize(status);
+  }
+}
+BENCHMARK(BM_StatusFullLibrary)->Unit(benchmark::kMillisecond);
+
+// A partial primary library also scans the two alternative candidates.
+void BM_StatusPartialWithCandidates(benchmark::State& state) {
+  FakeAppHandle app;
+  app.use_separate_local_dir();
+  orvela::test::make_library(app.library(), 500, 4096);
+  orvela::test::make_library(app.local() / "orvela", 500, 4096);
+  orvela::test::make_library(app.resource() / "orvela", 500, 4096);
+  for (auto _ : state) benchmark::DoNotOptimize(ap::get_audio_status(app));
+}
+BENCHMARK(BM_StatusPartialWithCandidates)->Unit(benchmark::kMillisecond);
+
+fs::path bench_root() {
+  const char* dir = std::getenv("ORVELA_BENCH_PACK_DIR");
+  return dir ? fs::path(dir) : fs::temp_directory_path() / "orvela-pack-bench";
+}
+
+std::size_t track_bytes() {
+  const char* bytes = std::getenv("ORVELA_BENCH_TRACK_BYTES");
+  return bytes ? std::strtoull(bytes, nullptr, 10) : 2'000'000;
+}
+
+// Builds the archive once: every track is a different window of one random file, stored.
+const fs::path& pack_archive() {
+  static const fs::path archive = [] {
+    const fs::path root = bench_root();
+    fs::create_directories(root);
+    const fs::path zip = root / "orvela-audios.zip";
+    const std::size_t size = track_bytes();
+    if (int error = 0; zip_t* existing = zip_open(zip.c_str(), ZIP_RDONLY, &error)) {
+      zip_stat_t st;
+      const bool reuse = zip_get_num_entries(existing, 0) == 3 * kTracksPerRendition &&
+                         zip_stat_index(existing, 0, 0, &st) == 0 && st.size == size;
+      zip_discard(existing);
+      if (reuse) return zip;
+    }
+    const fs::path noise = root / "noise.bin";
+    {
+      std::mt19937_64 rng(7);
+      std::string bytes(size + 3 * kTracksPerRendition * 64, '\0');
+      for (std::size_t i = 0; i + 8 <= bytes.size(); i += 8) {
+        const auto v = rng();
+        std::memcpy(&bytes[i], &v, 8);
+      }
+      orvela::test::write_file(noise, bytes);
+    }
+    int error = 0;
+    zip_t* za = zip_open(zip.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    int n = 0;
+    for (const char* rendition : {"cantado", "instrumental", "acapella"}) {
+      for (int i = 1; i <= kTracksPerRendition; ++i, ++n) {
+        char name[96];
+        std::snprintf(name, sizeof name, "orvela-audios/%s/%03d - Himno.mp3", rendition, i);
+        zip_source_t* src = zip_source_file(za, noise.c_str(), static_cast<zip_uint64_t>(n) * 64,
+                                            static_cast<zip_int64_t>(size));
+        const zip_int64_t index = zip_file_add(za, name, src, ZIP_FL_ENC_UTF_8);
+        zip_set_file_compression(za, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0);
+      }
+    }
+    if (zip_close(za) != 0) std::abort();
+    fs::remove(noise);
+    return zip;
+  }();
+  return archive;
+}
+
+void drop_output(const fs::path& dir) {
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+  std::system("sync");
+}
+
+void BM_InstallPack(benchmark::State& state) {
+  const fs::path& zip = pack_archive();
+  const fs::path out = bench_root() / "installed";
+  FakeAppHandle app;
+  for (auto _ : state) {
+    state.PauseTiming();
+    drop_output(out);
+    state.ResumeTiming();
+    auto result = ap::extract_zip_into_dir(app, zip, out);
+    if (!result) {
+      state.SkipWithError(result.error().c_str());
+      break;
+    }
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * fs::file_size(zip)));
+  drop_output(out);
+}
+BENCHMARK(BM_InstallPack)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+void BM_UnzipAndSync(benchmark::State& state) {
+  const fs::path& zip = pack_archive();
+  const fs::path out = bench_root() / "unzipped";
+  const std::string command = "unzip -o -q '" + zip.string() + "' -d '" + out.string() + "' && sync";
+  for (auto _ : state) {
+    state.PauseTiming();
+    drop_output(out);
+    state.ResumeTiming();
+    if (std::system(command.c_str()) != 0) {
+      state.SkipWithError("unzip failed");
+      break;
+    }
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * fs::file_size(zip)));
+  drop_output(out);
+}
+BENCHMARK(BM_UnzipAndSync)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,5 +1,6 @@
 // Static build that serves both as the desktop UI (embedded in the host) and as the web site.
 import { readFileSync } from 'node:fs'
+import { audioCachePlugin } from './scripts/site/audio-cache-plugin.mjs'
 
 // Every hymn page is prerendered, with its record as page data.
 function hymnRoutes(): string[] {
@@ -7,10 +8,20 @@ function hymnRoutes(): string[] {
   return catalogue.hymns.map(h => `/online/${h.id}`)
 }
 const siteUrl = 'https://orvela.example'
+const audioBase = 'https://audio.orvela.example'
+const escapeRegExp = (text: string) => text.replace(/[.*+?^${}()|[\]\\/]/g, '\\$&')
+const year = 365 * 24 * 60 * 60
+// One cache entry per track: 613 hymns × 3 renditions.
+const audioCache = (cacheName: string) => ({
+  cacheName,
+  expiration: { maxEntries: 1839, maxAgeSeconds: year },
+  cacheableResponse: { statuses: [0, 200] },
+  plugins: [audioCachePlugin],
+})
 
 export default defineNuxtConfig({
   compatibilityDate: '2026-01-01',
-  modules: ['@nuxt/ui'],
+  modules: ['@nuxt/ui', '@vite-pwa/nuxt'],
   css: [
     '@fontsource-variable/outfit/index.css',
     '@fontsource-variable/atkinson-hyperlegible-next/index.css',
@@ -22,6 +33,53 @@ export default defineNuxtConfig({
   buildDir: process.env.ORVELA_BUILD_DIR || '.nuxt',
   devtools: { enabled: false },
   ui: { fonts: false },
+  // Stored under this local-storage key; a first visit renders dark.
+  colorMode: { preference: 'dark', fallback: 'dark', storageKey: 'orvela-color-mode' },
+  routeRules: {
+    // The hymn pages and the sync tool fill the window: no site frame around them.
+    '/online': { appLayout: false },
+    '/online/**': { appLayout: false },
+    '/sincronizar': { appLayout: false },
+  },
+  pwa: {
+    registerType: 'autoUpdate',
+    injectRegister: false,
+    filename: 'sw.js',
+    manifestFilename: 'manifest.webmanifest',
+    client: { installPrompt: false },
+    manifest: {
+      name: 'Orvela Zorvana PC',
+      short_name: 'Orvela',
+      description: 'Orvela Zorvana Online: 613 himnos con letra y audio, disponible sin internet.',
+      start_url: '/',
+      scope: '/',
+      display: 'standalone',
+      background_color: '#070a12',
+      theme_color: '#070a12',
+      lang: 'es',
+      icons: [
+        { src: '/icon-192.png', sizes: '192x192', type: 'image/png' },
+        { src: '/icon-512.png', sizes: '512x512', type: 'image/png' },
+        { src: '/apple-touch-icon.png', sizes: '180x180', type: 'image/png' },
+      ],
+    },
+    workbox: {
+      skipWaiting: true,
+      clientsClaim: true,
+      cleanupOutdatedCaches: true,
+      globPatterns: ['**/*.{html,js,css,json,woff2,png,svg,ico,gif,jpg,jpeg,webp,srt,txt,xml,xsl,webmanifest}'],
+      // 200.html and 404.html make the install fail; share images are only read by link previews.
+      globIgnores: ['200.html', '404.html', 'og/**', '219.png', '281.png', '312.png', '331.png', 'site/og-*.png'],
+      maximumFileSizeToCacheInBytes: 8 * 1024 * 1024,
+      navigateFallback: '/',
+      // Nuxt asks for page data with a build id in "_b".
+      ignoreURLParametersMatching: [/^utm_/, /^fbclid$/, /^_b$/],
+      runtimeCaching: [
+        { urlPattern: new RegExp(`^${escapeRegExp(new URL(audioBase).origin)}/`), handler: 'CacheFirst', options: audioCache('orvela-audio') },
+        { urlPattern: /^[a-z]+:\/\/[^/]+\/orvela\//, handler: 'CacheFirst', options: audioCache('orvela-audio-local') },
+      ],
+    },
+  },
   icon: {
     mode: 'svg',
     serverBundle: { collections: ['lucide'] },
@@ -37,7 +95,7 @@ export default defineNuxtConfig({
   },
   runtimeConfig: {
     public: {
-      audioBase: 'https://audio.orvela.example',
+      audioBase,
       releasesBase: 'https://releases.orvela.example/latest',
       localAudioBase: '/orvela',
       version: '2.1.0',
@@ -50,7 +108,7 @@ export default defineNuxtConfig({
     output: { dir: process.env.ORVELA_OUTPUT_DIR || '.output' },
     prerender: {
       crawlLinks: false,
-      routes: ['/', '/online', '/200.html', '/404.html', ...hymnRoutes()],
+      routes: ['/', '/docs', '/docs/instalacion', '/contacto', '/terminos', '/online', '/sincronizar', '/200.html', '/404.html', ...hymnRoutes()],
     },
   },
 })

@@ -6,6 +6,9 @@
 //    about 2 MB (3.7 GB) against `unzip -o` of the same archive followed by `sync`, into the same
 //    file system. Both run once per repetition; set ORVELA_BENCH_PACK_DIR to choose the disk
 //    (default: the system temporary folder) and ORVELA_BENCH_TRACK_BYTES to shrink the tracks.
+//  - BM_FetchLoopback / BM_CurlLoopback: the transfer part of download_audio_pack (body streamed
+//    into the ".part" file, progress events) against `curl -o` of the same 512 MiB body from the
+//    same loopback server.
 //
 // Run: host/build/audio_pack_bench --benchmark_filter=Status
 //      host/build/audio_pack_bench --benchmark_filter='Install|Unzip' --benchmark_repetitions=2
@@ -17,7 +20,9 @@
 #include <random>
 
 #include "../tests/fixtures/audio_support.hpp"
+#include "../tests/fixtures/loopback_http.hpp"
 #include "audio_pack/audio_pack.hpp"
+#include "audio_pack/detail.hpp"
 
 namespace ap = orvela::audio_pack;
 namespace fs = std::filesystem;
@@ -148,6 +153,65 @@ void BM_UnzipAndSync(benchmark::State& state) {
   drop_output(out);
 }
 BENCHMARK(BM_UnzipAndSync)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+constexpr std::size_t kDownloadBytes = std::size_t{512} << 20;
+
+orvela::test::LoopbackHttpServer& download_server() {
+  static auto* server = [] {
+    auto* body = new std::string(kDownloadBytes, '\0');
+    std::mt19937_64 rng(11);
+    for (std::size_t i = 0; i + 8 <= body->size(); i += 8) {
+      const auto v = rng();
+      std::memcpy(&(*body)[i], &v, 8);
+    }
+    return new orvela::test::LoopbackHttpServer(
+        [body](const std::string&, orvela::test::HttpConnection& c) {
+          if (!c.head(200, "OK", static_cast<long long>(body->size()))) return;
+          for (std::size_t at = 0; at < body->size(); at += 1 << 20) {
+            if (!c.send(std::string_view(*body).substr(at, 1 << 20))) return;
+          }
+        });
+  }();
+  return *server;
+}
+
+void BM_FetchLoopback(benchmark::State& state) {
+  auto& server = download_server();
+  FakeAppHandle app;
+  const fs::path part = app.root() / "orvela-audios.zip.part";
+  const std::string url = server.url("/orvela-audios.zip");
+  for (auto _ : state) {
+    auto fetched = ap::detail::fetch_to_file(app, url, ap::detail::UrlKind::loopback_http, part, {});
+    if (!fetched || fs::file_size(part) != kDownloadBytes) {
+      state.SkipWithError("fetch failed");
+      break;
+    }
+    state.PauseTiming();
+    fs::remove(part);
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kDownloadBytes));
+}
+BENCHMARK(BM_FetchLoopback)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+void BM_CurlLoopback(benchmark::State& state) {
+  auto& server = download_server();
+  orvela::test::TempDir dir;
+  const fs::path out = dir.path() / "orvela-audios.zip";
+  const std::string command =
+      "curl -s -o '" + out.string() + "' '" + server.url("/orvela-audios.zip") + "'";
+  for (auto _ : state) {
+    if (std::system(command.c_str()) != 0 || fs::file_size(out) != kDownloadBytes) {
+      state.SkipWithError("curl failed");
+      break;
+    }
+    state.PauseTiming();
+    fs::remove(out);
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kDownloadBytes));
+}
+BENCHMARK(BM_CurlLoopback)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 }  // namespace
 

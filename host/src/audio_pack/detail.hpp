@@ -59,6 +59,11 @@ struct DownloadOptions {
   // own HTTPS server on the loopback interface.
   std::optional<fs::path> ca_file;
 };
+// The transfer alone: GET `url` and stream the body into `part`, with the "downloading"
+// events. Fails with the command's texts; an interrupted body removes `part`.
+std::expected<void, std::string> fetch_to_file(AppHandle& app, const std::string& url,
+                                               UrlKind kind, const fs::path& part,
+                                               const DownloadOptions& options);
 std::expected<AudioStatus, std::string> download_audio_pack_with(AppHandle& app,
                                                                  const std::string& url,
                                                                  const DownloadOptions& options);

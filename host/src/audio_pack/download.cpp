@@ -158,28 +158,10 @@ std::string worker_text(const std::exception_ptr& error) {
 
 namespace detail {
 
-std::expected<AudioStatus, std::string> download_audio_pack_with(AppHandle& app,
-                                                                 const std::string& url,
-                                                                 const DownloadOptions& options) {
-  auto busy = BusyGuard::acquire();
-  if (!busy) return std::unexpected(busy.error());
-
-  const UrlKind kind = classify_download_url(url);
-  if (kind == UrlKind::refused) return std::unexpected(std::string(kRefusedUrlText));
-
-  auto data_dir = app.app_data_dir();
-  if (!data_dir) return std::unexpected("No se pudo resolver app_data_dir: " + data_dir.error());
+std::expected<void, std::string> fetch_to_file(AppHandle& app, const std::string& url,
+                                               UrlKind kind, const fs::path& part,
+                                               const DownloadOptions& options) {
   std::error_code ec;
-  fs::create_directories(*data_dir, ec);
-  if (ec) return std::unexpected("No se pudo crear directorio de datos: " + ec.message());
-
-  const fs::path part = *data_dir / kPartName;
-  const fs::path complete = *data_dir / kDownloadZipName;
-  fs::remove(part, ec);
-  fs::remove(complete, ec);
-
-  emit_progress(app, "downloading", 0, 0, "Conectando al servidor de descarga...");
-
   ensure_curl_global();
   std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
   if (!curl) {
@@ -251,6 +233,34 @@ std::expected<AudioStatus, std::string> download_audio_pack_with(AppHandle& app,
 
   if (::close(std::exchange(t.fd, -1)) != 0) {
     return std::unexpected("Error finalizando escritura del ZIP: " + system_error_text(errno));
+  }
+  return {};
+}
+
+std::expected<AudioStatus, std::string> download_audio_pack_with(AppHandle& app,
+                                                                 const std::string& url,
+                                                                 const DownloadOptions& options) {
+  auto busy = BusyGuard::acquire();
+  if (!busy) return std::unexpected(busy.error());
+
+  const UrlKind kind = classify_download_url(url);
+  if (kind == UrlKind::refused) return std::unexpected(std::string(kRefusedUrlText));
+
+  auto data_dir = app.app_data_dir();
+  if (!data_dir) return std::unexpected("No se pudo resolver app_data_dir: " + data_dir.error());
+  std::error_code ec;
+  fs::create_directories(*data_dir, ec);
+  if (ec) return std::unexpected("No se pudo crear directorio de datos: " + ec.message());
+
+  const fs::path part = *data_dir / kPartName;
+  const fs::path complete = *data_dir / kDownloadZipName;
+  fs::remove(part, ec);
+  fs::remove(complete, ec);
+
+  emit_progress(app, "downloading", 0, 0, "Conectando al servidor de descarga...");
+
+  if (auto fetched = fetch_to_file(app, url, kind, part, options); !fetched) {
+    return std::unexpected(fetched.error());
   }
   if (::rename(part.c_str(), complete.c_str()) != 0) {
     return std::unexpected("Error preparando ZIP descargado: " + system_error_text(errno));

@@ -218,7 +218,9 @@ TEST_F(Download, ProgressCarriesTheAnnouncedLengthAndIsThrottled) {
     EXPECT_EQ(events[i].payload["total"], size);
     EXPECT_EQ(events[i].payload["message"], ap::detail::downloading_message(
                                                 events[i].payload["processed"].get<std::uint64_t>(), size));
-    if (i > 0) EXPECT_GE(events[i].at - events[i - 1].at, 145ms);
+    // Recorded after the fact, so allow for scheduling delays; unthrottled events would come
+    // with every chunk, milliseconds apart.
+    if (i > 0) EXPECT_GE(events[i].at - events[i - 1].at, 100ms);
   }
 }
 

@@ -133,16 +133,58 @@ export function filterHymns<H extends SearchableHymn>(hymns: readonly H[], query
   }
   const numberOnly = numberTest !== null && q.textQuery === ''
 
-  // "." excludes exactly the line terminators, so ordered terms must share one line.
-  const inOrder = q.terms.length > 1 ? new RegExp(q.terms.map(escapeRegExp).join('.*')) : null
+  const inOrder = q.terms.length > 1 ? orderedTermsMatcher(q.terms) : null
 
   return hymns.filter((h) => {
     if (numberTest && !numberTest(h)) return false
     if (numberOnly || q.terms.length === 0) return true
     const text = folded(h).searchable
     if (text.includes(q.phrase)) return true
-    return inOrder !== null && inOrder.test(text)
+    return inOrder !== null && inOrder(text)
   })
+}
+
+const LINE_BREAK = /[\r\n\u2028\u2029]/
+
+function lineEndFrom(text: string, i: number): number {
+  for (; i < text.length; i++) {
+    const c = text.charCodeAt(i)
+    if (c === 10 || c === 13 || c === 0x2028 || c === 0x2029) return i
+  }
+  return text.length
+}
+
+/**
+ * Whether the terms occur in this order, literally, with nothing but a run of non-line-break
+ * characters between them: the meaning of /t1.*t2.*t3/. Searched greedily (earliest
+ * occurrence of each term, line by line), which keeps it linear where a backtracking
+ * pattern slows down on common words.
+ */
+export function orderedTermsMatcher(terms: readonly string[]): (text: string) => boolean {
+  if (terms.some(t => LINE_BREAK.test(t))) {
+    // A term holding a line break itself spans lines; leave those rare queries to the pattern.
+    const pattern = new RegExp(terms.map(escapeRegExp).join('.*'))
+    return text => pattern.test(text)
+  }
+  return (text) => {
+    for (let from = 0; from < text.length;) {
+      const start = text.indexOf(terms[0]!, from)
+      if (start < 0) return false
+      const lineEnd = lineEndFrom(text, start)
+      let at = start + terms[0]!.length
+      let k = 1
+      for (; k < terms.length; k++) {
+        const next = text.indexOf(terms[k]!, at)
+        if (next < 0) return false // no later occurrence at all, on this line or any other
+        if (next >= lineEnd) break
+        at = next + terms[k]!.length
+      }
+      if (k === terms.length) return true
+      // The earliest start on this line left the most room: try the next line.
+      from = lineEnd + 1
+    }
+    return false
+  }
 }
 
 function isWordCode(code: number): boolean {

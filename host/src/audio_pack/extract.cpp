@@ -190,6 +190,14 @@ bool write_all(int fd, const char* data, std::size_t size) {
   return true;
 }
 
+std::string entry_read_error(std::uint64_t index, const char* reader_text) {
+  std::string text = "Error leyendo entrada #";
+  text += std::to_string(index);
+  text += " del ZIP: ";
+  text += reader_text;
+  return text;
+}
+
 std::string too_large_text(std::uint64_t declared) {
   return "la entrada descomprime mas datos de los " + std::to_string(declared) +
          " bytes que declara";
@@ -259,13 +267,11 @@ std::expected<void, std::string> extract_zip_into_dir(AppHandle& app, const fs::
   for (std::uint64_t index = 0; index < entries; ++index) {
     Entry entry(zip_fopen_index(archive.get(), index, 0));
     if (!entry) {
-      return std::unexpected("Error leyendo entrada #" + std::to_string(index) + " del ZIP: " +
-                             zip_strerror(archive.get()));
+      return std::unexpected(entry_read_error(index, zip_strerror(archive.get())));
     }
     const char* raw_name = zip_get_name(archive.get(), index, ZIP_FL_ENC_STRICT);
     if (raw_name == nullptr) {
-      return std::unexpected("Error leyendo entrada #" + std::to_string(index) + " del ZIP: " +
-                             zip_strerror(archive.get()));
+      return std::unexpected(entry_read_error(index, zip_strerror(archive.get())));
     }
     if (index < nul_names.size() && nul_names[index]) continue;
     auto placement = place_entry(raw_name);
@@ -280,7 +286,9 @@ std::expected<void, std::string> extract_zip_into_dir(AppHandle& app, const fs::
     for (char& c : temp_name) {
       if (c == '/' || c == '\\') c = '_';
     }
-    temp_name += "." + std::to_string(index) + ".tmp";
+    temp_name += '.';
+    temp_name += std::to_string(index);
+    temp_name += ".tmp";
     const fs::path temp_path = library_dir / temp_name;
     // Both names are single components by construction; keep it that way.
     if (destination.parent_path() != rendition_dir || temp_path.parent_path() != library_dir) {

@@ -128,10 +128,10 @@ std::expected<std::vector<std::uint8_t>, std::string> read_hymn_audio(
     return std::unexpected("Archivo no encontrado: " + path_text(candidate));
   }
 
-  auto work = blocking_pool().submit([candidate] { return read_whole_file(candidate); });
   std::expected<std::vector<std::uint8_t>, std::string> bytes;
+  auto work = blocking_pool().submit([&bytes, &candidate] { bytes = read_whole_file(candidate); });
   try {
-    bytes = work.get();
+    work.get();
   } catch (...) {
     bytes = std::unexpected(std::string("background task failed"));
   }

@@ -110,35 +110,40 @@ function accompanimentTrack(hymn, layout) {
   const out = new Float32Array(ms(layout.durationMs))
   const root = 110 * 2 ** (((hymn.number * 5) % 12) / 12)
   const bounds = [0, ...hymn.sequence.map(s => Math.round(s.timestamp * 1000)), layout.durationMs]
+  const ramp = ms(60)
   for (let p = 0; p + 1 < bounds.length; p++) {
     const from = ms(bounds[p])
-    const to = ms(bounds[p + 1])
+    const to = Math.min(out.length, ms(bounds[p + 1]))
     const chord = PROGRESSION[p % PROGRESSION.length]
-    const freqs = [root / 2, ...chord.map(s => root * 2 ** (s / 12))]
-    const ramp = ms(60)
-    for (const [k, f] of freqs.entries()) {
-      const step = (f * 4096) / RATE
-      const amp = k === 0 ? 0.09 : 0.06
-      let phase = 0
-      for (let i = from; i < to; i++) {
-        const edge = Math.min(1, (i - from) / ramp, (to - i) / ramp)
-        out[i] += SINE[(phase | 0) & 4095] * amp * edge
-        phase += step
-      }
+    const [s0, s1, s2, s3] = [root / 2, ...chord.map(n => root * 2 ** (n / 12))].map(f => (f * 4096) / RATE)
+    let p0 = 0, p1 = 0, p2 = 0, p3 = 0
+    for (let i = from; i < to; i++) {
+      const v = 0.09 * SINE[p0 & 4095] + 0.06 * (SINE[p1 & 4095] + SINE[p2 & 4095] + SINE[p3 & 4095])
+      const edge = i - from < ramp ? (i - from) / ramp : to - i < ramp ? (to - i) / ramp : 1
+      out[i] = v * edge
+      p0 = (p0 + s0) % 4096
+      p1 = (p1 + s1) % 4096
+      p2 = (p2 + s2) % 4096
+      p3 = (p3 + s3) % 4096
     }
   }
   return out
 }
 
-function toPcm(...tracks) {
-  const n = tracks[0].length
-  const pcm = new Int16Array(n)
-  for (let i = 0; i < n; i++) {
-    let v = 0
-    for (const t of tracks) v += t[i]
-    pcm[i] = Math.max(-32768, Math.min(32767, Math.round(v * 32767)))
+const clampPcm = v => (v > 1 ? 32767 : v < -1 ? -32767 : Math.round(v * 32767))
+
+// The three renditions as 16-bit PCM: voice alone, accompaniment alone, and both.
+function renditionsPcm(voice, band) {
+  const acapella = new Int16Array(voice.length)
+  const instrumental = new Int16Array(voice.length)
+  const cantado = new Int16Array(voice.length)
+  for (let i = 0; i < voice.length; i++) {
+    acapella[i] = clampPcm(voice[i])
+    instrumental[i] = clampPcm(band[i])
+    cantado[i] = clampPcm(voice[i] + 0.7 * band[i])
   }
-  return Buffer.from(pcm.buffer)
+  const bytes = a => Buffer.from(a.buffer)
+  return { cantado: bytes(cantado), instrumental: bytes(instrumental), acapella: bytes(acapella) }
 }
 
 export function encodeMp3(pcm, file) {
@@ -173,13 +178,9 @@ export async function buildDemo({ hymns: wanted, jobs = cpus().length, out = joi
     const layout = layouts.get(hymn.number)
     const voice = voiceTrack(layout, clips)
     const band = accompanimentTrack(hymn, layout)
-    const voiceOnly = toPcm(voice)
-    const bandOnly = toPcm(band)
-    const both = toPcm(voice, band.map(v => v * 0.7))
+    const pcm = renditionsPcm(voice, band)
     // Each rendition in turn, so no more than `jobs` encoders run at once.
-    await encodeMp3(both, join(packDir, 'cantado', hymn.mp3Filename))
-    await encodeMp3(bandOnly, join(packDir, 'instrumental', hymn.mp3Filename))
-    await encodeMp3(voiceOnly, join(packDir, 'acapella', hymn.mp3Filename))
+    for (const r of RENDITIONS) await encodeMp3(pcm[r], join(packDir, r, hymn.mp3Filename))
     if (++done % 50 === 0) log(`  ${done}/${hymns.length}`)
   })
 

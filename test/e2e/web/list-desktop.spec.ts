@@ -3,6 +3,8 @@ import { test } from '@playwright/test'
 import { expect, useFixtureCatalogue } from './search-fixtures'
 
 test.use({ serviceWorkers: 'block' })
+// Page loads take seconds when the machine is busy; these tests load several pages.
+test.describe.configure({ timeout: 120_000 })
 
 const OFFLINE_HINT = 'Para usarlo sin internet, descarga la aplicación de escritorio desde la página principal.'
 
@@ -26,6 +28,7 @@ test.describe('inside the desktop host', () => {
   })
 
   test('"/" opens on the hymn list and leaves no way back to it', async ({ page }) => {
+    test.slow()
     await page.goto('/online/12')
     await page.goto('/')
     await expect(page).toHaveURL(/\/online\/?$/)

@@ -3,6 +3,8 @@ import { test, type Page } from '@playwright/test'
 import { expect, openList, useFixtureCatalogue } from './search-fixtures'
 
 test.use({ serviceWorkers: 'block', timezoneId: 'UTC' })
+// Page loads take seconds when the machine is busy; these tests load several pages.
+test.describe.configure({ timeout: 120_000 })
 
 const MINUTE = 60_000
 const OLD_PLAY = Date.UTC(2025, 2, 5, 14, 7)

@@ -4,6 +4,8 @@ import { test, type Page } from '@playwright/test'
 import { expect, openList, titleOf, useFixtureCatalogue } from './search-fixtures'
 
 test.use({ serviceWorkers: 'block' })
+// Page loads take seconds when the machine is busy; these tests load several pages.
+test.describe.configure({ timeout: 120_000 })
 
 const searchInput = (page: Page) => page.locator('#searchHymn')
 const cards = (page: Page) => page.getByTestId('results').locator(':scope > li')
@@ -16,6 +18,7 @@ test.beforeEach(async ({ page }) => {
 })
 
 test('loads 20 cards at a time while scrolling, up to the end line', async ({ page }) => {
+  test.slow()
   await expect(resultCount(page)).toHaveText('Encontramos 613 himnos')
   await expect(cards(page)).toHaveCount(20)
   await expect(page.getByText('Sigue bajando para ver más...')).toBeVisible()

@@ -3,6 +3,8 @@ import { test } from '@playwright/test'
 import { expect } from './search-fixtures'
 
 test.use({ serviceWorkers: 'block' })
+// Page loads take seconds when the machine is busy; these tests load several pages.
+test.describe.configure({ timeout: 120_000 })
 
 interface Entry { id: number, number: number, title: string }
 

@@ -3,7 +3,7 @@
 import { expect as baseExpect, type Page } from '@playwright/test'
 
 // The test machines are shared and often busy: give the page time to hydrate and settle.
-export const expect = baseExpect.configure({ timeout: 15_000 })
+export const expect = baseExpect.configure({ timeout: 20_000 })
 
 const OPENINGS = ['Alabanza', 'Canto', 'Gloria', 'Loor', 'Oración', 'Plegaria', 'Cántico']
 const ENDINGS = ['de la mañana', 'del peregrino', 'al Rey', 'eterno', 'de esperanza', 'de la tarde',

@@ -3,12 +3,30 @@ import { test, type Page } from '@playwright/test'
 import { expect, openList, titleOf, useFixtureCatalogue } from './search-fixtures'
 
 test.use({ serviceWorkers: 'block' })
+// Page loads take seconds when the machine is busy; these tests load several pages.
+test.describe.configure({ timeout: 120_000 })
 
 const searchInput = (page: Page) => page.locator('#searchHymn')
 const keypad = (page: Page) => page.getByRole('region', { name: 'Número del himno' })
 const keypadStatus = (page: Page) => page.getByTestId('keypad-status')
 const resultCount = (page: Page) => page.getByTestId('result-count')
 const firstCard = (page: Page) => page.getByTestId('results').locator('a').first()
+
+// The error flash lasts 700 ms, shorter than a poll may take on a busy machine: count the
+// times the keypad takes on its error style instead of trying to catch it in the act.
+async function countFlashes(page: Page) {
+  await keypad(page).evaluate((section) => {
+    const w = window as unknown as { keypadFlashes: number }
+    w.keypadFlashes = 0
+    let shown = false
+    new MutationObserver(() => {
+      const now = section.classList.contains('keypad-error')
+      if (now && !shown) w.keypadFlashes++
+      shown = now
+    }).observe(section, { attributes: true, attributeFilter: ['class'] })
+  })
+  return () => page.evaluate(() => (window as unknown as { keypadFlashes: number }).keypadFlashes)
+}
 
 async function pressKeys(page: Page, keys: string) {
   for (const key of keys) await page.keyboard.press(key)
@@ -60,11 +78,14 @@ test.describe('page keyboard', () => {
 
   for (const digits of ['999', '0']) {
     test(`Enter on ${digits} shakes the keypad and opens nothing`, async ({ page }) => {
+      const flashes = await countFlashes(page)
       await pressKeys(page, digits)
       await expect(keypadStatus(page)).toHaveText(`No existe el himno ${digits}`)
       await page.keyboard.press('Enter')
-      await expect(keypad(page)).toHaveClass(/keypad-error/)
-      await expect(keypad(page)).not.toHaveClass(/keypad-error/) // the flash ends by itself
+      await expect.poll(flashes).toBe(1)
+      await page.keyboard.press('Enter')
+      await expect.poll(flashes).toBe(2) // every attempt shakes again
+      await expect(keypad(page)).not.toHaveClass(/keypad-error/) // and the flash ends by itself
       await expect(page).toHaveURL(/\/online\/?$/)
     })
   }
@@ -102,15 +123,17 @@ test.describe('Enter in the search bar', () => {
   })
 
   test('with no match, nothing opens', async ({ page }) => {
+    const flashes = await countFlashes(page)
     await searchInput(page).fill('xyzzy')
     await searchInput(page).press('Enter')
-    await expect(keypad(page)).toHaveClass(/keypad-error/)
+    await expect.poll(flashes).toBe(1)
     await expect(page).toHaveURL(/\/online\/?$/)
   })
 })
 
 test.describe('numeric keypad', () => {
   test('keys build the number, the open key works only for an existing hymn', async ({ page }) => {
+    test.slow()
     const pad = keypad(page)
     const open = pad.getByRole('button', { name: 'Abrir' })
     await expect(open).toHaveAttribute('aria-disabled', 'true')

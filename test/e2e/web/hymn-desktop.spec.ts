@@ -55,7 +55,8 @@ test.describe('hymn player inside the desktop host', () => {
       return s.src.startsWith('blob:') && !s.paused && s.currentTime > 0.3
     }, { timeout: 30_000 }).toBe(true)
     const calls = await hostCalls(page)
-    expect(calls[0]!.command).toBe('get_audio_status')
+    expect(calls.findIndex(c => c.command === 'get_audio_status'))
+      .toBeLessThan(calls.findIndex(c => c.command === 'read_hymn_audio'))
     expect(calls.filter(c => c.command === 'read_hymn_audio')).toEqual([
       { command: 'read_hymn_audio', args: { hymnType: 'cantado', filename: hymn.mp3Filename } },
     ])
@@ -91,7 +92,10 @@ test.describe('hymn player inside the desktop host', () => {
       const s = await audioState(page)
       return !s.paused && s.currentTime > 0.3
     }, { timeout: 30_000 }).toBe(true)
-    expect((await hostCalls(page)).map(c => c.command)).toEqual(['get_audio_status'])
+    // Status asked for (by the start-up hook and by the player), never a track.
+    const commands = (await hostCalls(page)).map(c => c.command)
+    expect(commands).toContain('get_audio_status')
+    expect(commands.filter(c => c !== 'get_audio_status')).toEqual([])
     expect(server.renditionsRequested()).toEqual(expect.arrayContaining(['cantado']))
     await expect(page.getByText('No se pudo cargar el audio')).toHaveCount(0)
   })

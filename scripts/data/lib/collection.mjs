@@ -171,7 +171,7 @@ function lowerFirst(line) {
 function makeLine(rng, refrain) {
   if (refrain && rng.chance(0.45)) return rng.pick(L.REFRAIN_LINES)
   if (rng.chance(0.1)) return rng.pick(L.WHOLE_LINES)
-  if (rng.chance(0.17)) return rng.pick(L.OPENERS)
+  if (rng.chance(0.27)) return rng.pick(L.OPENERS)
   return `${rng.pick(L.OPENERS)} ${rng.pick(L.COMPLEMENTS)}`
 }
 

@@ -53,7 +53,8 @@ export function planTimestamps(number, partsWords) {
   const wholeSeconds = WHOLE_SECOND_HYMNS.has(number)
   const place = (earliestMs) => {
     if (wholeSeconds) return Math.ceil(earliestMs / 1000) * 1000
-    let ms = rng.chance(0.06) ? Math.ceil(earliestMs) : Math.ceil(earliestMs / 10) * 10
+    // Mostly hundredths of a second; now and then a millisecond value, as a tapped mark gives.
+    let ms = rng.chance(0.06) ? Math.ceil(earliestMs) + rng.int(1, 9) : Math.ceil(earliestMs / 10) * 10
     if (ms % 1000 === 0) ms += 10 // whole seconds only in the hymns meant to have them
     return ms
   }

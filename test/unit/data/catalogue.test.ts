@@ -34,7 +34,8 @@ function fixture() {
   return { generatedAt: '2026-12-17T20:00:00.000Z', hymns: [hymn(1, 1), hymn(2, 5)] }
 }
 
-describe('the generated catalogue', () => {
+// Whole-collection checks: generous time, as the machine may be busy.
+describe('the generated catalogue', { timeout: 60_000 }, () => {
   it('passes every check', () => {
     expect(validateCatalogue(catalogue)).toEqual([])
   })

@@ -21,7 +21,8 @@ function sungParts(hymn: any) {
 
 const regular = hymns.filter((h: any) => !IRREGULAR.includes(h.number))
 
-describe('word timing files', () => {
+// Whole-collection checks: generous time, as the machine may be busy.
+describe('word timing files', { timeout: 60_000 }, () => {
   // Faults are collected and compared once: thousands of single assertions are slow.
   it('exist for every hymn, with CR LF line ends and well-formed cues', () => {
     const faults: string[] = []

@@ -87,9 +87,12 @@ export function currentWordIndex(mode: SyncMode, marks: readonly number[], timeM
   return i
 }
 
-/** The marks with one more at `positionSeconds`, unless every word already has one. */
+/**
+ * The marks with one more at `positionSeconds`, unless every word already has one
+ * (or there is no word to mark: no hymn loaded yet).
+ */
 export function addMark(words: readonly unknown[], marks: readonly number[], positionSeconds: number): number[] {
-  if (isAllMarked(words, marks)) return [...marks]
+  if (words.length === 0 || isAllMarked(words, marks)) return [...marks]
   return [...marks, Math.round(positionSeconds * 1000)]
 }
 

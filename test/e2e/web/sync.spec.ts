@@ -25,7 +25,7 @@ async function open(page: Page, seconds = 20) {
 
 /** A hymn with few words, for the tests that mark everything by hand. */
 function shortHymn(catalogue: Catalogue): Hymn {
-  return [...catalogue.hymns].sort((a, b) => sungWords(a).length - sungWords(b).length)[0]!
+  return catalogue.hymns.filter(h => sungWords(h).length >= 4).sort((a, b) => sungWords(a).length - sungWords(b).length)[0]!
 }
 
 test.describe('sync tool: page and picker', () => {
@@ -68,6 +68,20 @@ test.describe('sync tool: page and picker', () => {
     expect(await titlesFor('012')).toEqual([`12${hymn12.title}`])
     await picker(page).fill('qqqqzz')
     await expect(page.getByTestId('sync-picker-results')).toHaveCount(0)
+  })
+
+  test('without a catalogue there is no hymn, no word and no track', async ({ page }) => {
+    const requests = await serveTrack(page, 5)
+    await page.route('**/data/himnos.json', route => route.fulfill({ status: 500, body: 'fallo' }))
+    await page.goto('/sincronizar')
+    await expect(page.getByTestId('sync-count')).toHaveText('Palabra 0 de 0')
+    await expect(page.getByTestId('sync-current-word')).toHaveText('—')
+    await page.keyboard.press('Space')
+    await page.keyboard.press('p')
+    await expect(page.getByTestId('sync-count')).toHaveText('Palabra 0 de 0')
+    await expect(page.getByTestId('sync-hymn')).toHaveCount(0)
+    expect((await audioPosition(page)).src).toBe('')
+    expect(requests).toEqual([])
   })
 
   test('picking a hymn empties the picker, clears the marks and loads its track without starting it', async ({ page, request }) => {
@@ -158,8 +172,13 @@ test.describe('sync tool: keys and marks', () => {
     await expect(page.getByTestId('sync-preview')).toBeVisible()
     await expect(page.getByTestId('sync-capture')).toHaveCount(0)
     await expect(page.getByRole('button', { name: 'Volver a marcar' })).toBeVisible()
-    // The preview plays from the start and lights the words as their marks pass.
-    await expect(page.getByTestId('sync-preview').locator('[aria-current="true"]')).toHaveText(sungWords(hymn)[1]!.text, { timeout: 30_000 })
+    // The preview plays from the start; paused at 2.2 s, the marks at 1, 1.5 and 2 s have passed.
+    await expect.poll(async () => (await audioPosition(page)).currentTime).toBeGreaterThan(0.3)
+    await page.keyboard.press('p')
+    await seekAudio(page, 2.2)
+    const preview = page.getByTestId('sync-preview')
+    await expect(preview.locator('[aria-current="true"]')).toHaveText(sungWords(hymn)[3]!.text)
+    await expect(preview.locator('[aria-current="true"]')).toHaveAttribute('data-index', '3')
 
     await page.keyboard.press('Backspace')
     await expect(page.getByTestId('sync-preview')).toHaveCount(0)

@@ -110,6 +110,10 @@ describe('marks', () => {
     expect(addMark(words, marks, seconds)).toEqual(expected)
   })
 
+  it('marks nothing while there is no word (no hymn loaded)', () => {
+    expect(addMark([], [], 2)).toEqual([])
+  })
+
   it.each([
     ['capture', [100, 200], 0, 2],
     ['capture', [], 50_000, 0],

@@ -62,6 +62,22 @@ test('screenshots at 1280x720', async ({ page, request }) => {
   console.log(`screenshots of hymn ${hymn.number} at ${mid.toFixed(2)} s (${partText(hymn, step).length} chars) in ${outDir}`)
 })
 
+test('screenshots of the densest part at 1280x720', async ({ page, request }) => {
+  mkdirSync(outDir, { recursive: true })
+  const catalogue = await loadCatalogue(request)
+  const [hymn, step] = catalogue.hymns.flatMap(h => h.sequence.map(s => [h, s] as const))
+    .reduce((a, b) => (partText(b[0], b[1]).length > partText(a[0], a[1]).length ? b : a))
+  await serveAudio(page, {}, toneMp3(Math.ceil(hymn.sequence.at(-1)!.timestamp + 40)))
+  await open(page, hymn)
+  await showAt(page, step.timestamp + 3)
+  await page.waitForTimeout(800)
+  await page.screenshot({ path: `${outDir}/dense-words.png` })
+  await page.getByRole('button', { name: 'Ver letra' }).click()
+  await page.waitForTimeout(300)
+  await page.screenshot({ path: `${outDir}/dense-plain.png` })
+  console.log(`densest part: hymn ${hymn.number} step ${step.position}, ${partText(hymn, step).length} chars`)
+})
+
 for (let shard = 0; shard < SHARDS; shard++) {
   test(`overflow of every part, shard ${shard + 1}/${SHARDS}`, async ({ page, request }) => {
     mkdirSync(outDir, { recursive: true })

@@ -131,6 +131,6 @@ test.describe('lyric stage', () => {
     await expect(toggle).toHaveAttribute('aria-pressed', 'false')
     await expect(currentWord(page)).toHaveCount(0)
     const plain = page.locator('.lyric-display__plain')
-    expect(await plain.evaluate(el => el.innerText.split('\n').map(l => l.trim()).filter(Boolean))).toEqual(printed)
+    expect(await plain.evaluate((el: HTMLElement) => el.innerText.split('\n').map(l => l.trim()).filter(Boolean))).toEqual(printed)
   })
 })

@@ -139,6 +139,8 @@ std::expected<ActiveLibrary, std::string> resolve_active_library(const AppHandle
     auto base = (app.*base_of)();
     if (!base) continue;
     ActiveLibrary candidate{{}, *base / "orvela"};
+    // On Linux the local data folder is the data folder: a second scan could not win.
+    if (candidate.dir == primary.dir) continue;
     if (!exists_following_links(candidate.dir)) continue;
     candidate.status = inspect_orvela_dir(candidate.dir);
     candidate.status.found_download_zip = found_zip;

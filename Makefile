@@ -31,7 +31,8 @@ run: build
 test: setup
 	bash scripts/test-all.sh
 
-bench: build
+bench: setup
+	$(MAKE) --no-print-directory host-test
 	bash scripts/bench-all.sh
 
 # Demo audio pack: build/demo/orvela-audios.zip (all 613 hymns × 3 renditions); QUICK=1 builds a handful.

@@ -94,6 +94,7 @@ export class Desktop {
       },
     })
     this.session = session.sessionId
+    await this.sessionRequest('POST', '/timeouts', { script: 300_000 })
     return this
   }
 

@@ -79,6 +79,20 @@ test.describe('hymn player: playback', () => {
   })
 })
 
+test.describe('hymn page address', () => {
+  test('the id text 007 finds hymn 7 through the catalogue and asks for its own timing file', async ({ page, request }) => {
+    const hymn = (await loadCatalogue(request)).hymns.find(h => h.id === 7)
+    test.skip(!hymn, 'hymn 7 is not in this catalogue')
+    await serveAudio(page, {}, toneMp3(12))
+    const srtAsked = page.waitForRequest(r => new URL(r.url()).pathname.startsWith('/srt/'))
+    await page.goto('/online/007')
+    await expect(page.locator('article h1')).toHaveText(`Himno 7: ${hymn!.title}`)
+    await expect(page).toHaveTitle(new RegExp(`^Himno 7: `))
+    expect(new URL((await srtAsked).url()).pathname).toBe('/srt/007.srt')
+    await playingPast(page, 0.2)
+  })
+})
+
 test.describe('hymn player: renditions', () => {
   test('switching from Cantado to Instr. while playing continues at the same position', async ({ page, request }) => {
     const hymn = pickHymn(await loadCatalogue(request))

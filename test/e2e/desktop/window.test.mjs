@@ -26,6 +26,8 @@ test('the window shows the embedded UI with its title and minimum size', async (
   const id = line.trim().split(/\s+/)[0]
   const hints = execFileSync('xprop', ['-display', app.display, '-id', id, 'WM_NORMAL_HINTS'], { encoding: 'utf8' })
   assert.match(hints, /minimum size: 1280 by 720/)
+  const icon = execFileSync('xprop', ['-display', app.display, '-id', id, '_NET_WM_ICON'], { encoding: 'utf8' })
+  assert.match(icon, /Icon \(32 x 32\)/)
   const url = await app.url()
   assert.ok(url.startsWith('app://localhost/'), url)
 })

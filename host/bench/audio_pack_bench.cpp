@@ -5,7 +5,8 @@
 //  - BM_InstallPack / BM_UnzipAndSync: installing a generated pack of 1,839 stored tracks of
 //    about 2 MB (3.7 GB) against `unzip -o` of the same archive followed by `sync`, into the same
 //    file system. Both run once per repetition; set ORVELA_BENCH_PACK_DIR to choose the disk
-//    (default: the system temporary folder) and ORVELA_BENCH_TRACK_BYTES to shrink the tracks.
+//    and keep the archive for later runs (default: a temporary folder removed at the end), and
+//    ORVELA_BENCH_TRACK_BYTES to shrink the tracks.
 //  - BM_FetchLoopback / BM_CurlLoopback: the transfer part of download_audio_pack (body streamed
 //    into the ".part" file, progress events) against `curl -o` of the same 512 MiB body from the
 //    same loopback server.
@@ -57,9 +58,20 @@ void BM_StatusPartialWithCandidates(benchmark::State& state) {
 }
 BENCHMARK(BM_StatusPartialWithCandidates)->Unit(benchmark::kMillisecond);
 
+// The generated archive is kept for the next run only in a folder the caller chose; the
+// default folder is removed when the benchmark ends (the archive takes 3.7 GB).
+struct DefaultRootCleanup {
+  fs::path root;
+  ~DefaultRootCleanup() {
+    std::error_code ec;
+    if (!root.empty()) fs::remove_all(root, ec);
+  }
+};
+
 fs::path bench_root() {
-  const char* dir = std::getenv("ORVELA_BENCH_PACK_DIR");
-  return dir ? fs::path(dir) : fs::temp_directory_path() / "orvela-pack-bench";
+  if (const char* dir = std::getenv("ORVELA_BENCH_PACK_DIR")) return fs::path(dir);
+  static DefaultRootCleanup cleanup{fs::temp_directory_path() / "orvela-pack-bench"};
+  return cleanup.root;
 }
 
 std::size_t track_bytes() {

@@ -133,6 +133,14 @@ test.describe('sync tool: keys and marks', () => {
     await expect(count(page)).toContainText('Palabra 3 de')
     await page.getByRole('button', { name: 'Deshacer' }).click()
     await expect(count(page)).toContainText('Palabra 2 de')
+    // A held-down space bar repeats its key press: only the first one marks.
+    await page.keyboard.down('Space')
+    await page.keyboard.down('Space')
+    await page.keyboard.down('Space')
+    await page.keyboard.up('Space')
+    await expect(count(page)).toContainText('Palabra 3 de')
+    await page.keyboard.press('Backspace')
+    await expect(count(page)).toContainText('Palabra 2 de')
 
     await page.keyboard.press('r')
     await expect.poll(async () => (await audioPosition(page)).currentTime).toBe(0)

@@ -1,15 +1,16 @@
 // The sync tool's two files put back into a copy of the collection's sources and rebuilt
 // with the catalogue build: they change that hymn and nothing else.
-import { readFileSync } from 'node:fs'
 import { join } from 'node:path'
 import { describe, expect, it } from 'vitest'
 import type { Hymn } from '../../../app/utils/catalogue'
 import { parseSrt } from '../../../app/utils/srt'
 import { buildWordList, sequenceJson, srtText } from '../../../app/utils/sync'
+import { loadSources } from '../../../scripts/data/lib/catalogue.mjs'
 import { rebuildWith } from '../../e2e/web/fixtures/sync/roundTrip'
 
 const root = join(import.meta.dirname, '../../..')
-const { hymns } = JSON.parse(readFileSync(join(root, 'public/data/himnos.json'), 'utf8')) as { hymns: Hymn[] }
+// The sources themselves, not the built catalogue, which may be older than them.
+const hymns = loadSources(join(root, 'data')).hymns as Hymn[]
 
 const timesSung = (h: Hymn) => Math.max(...h.sequence.map(s => h.sequence.filter(o => o.verseContentId === s.verseContentId).length))
 const chorusHymn = hymns.find(h => timesSung(h) >= 3)!

@@ -137,6 +137,13 @@ test('highlight lag over a whole hymn', async ({ page, request }) => {
       requestAnimationFrame(sample)
     }
     requestAnimationFrame(sample)
+    const w2 = window as unknown as { events: [number, string, number][] }
+    w2.events = []
+    for (const type of ['waiting', 'playing', 'stalled', 'pause', 'play']) {
+      document.addEventListener(type, (e) => {
+        w2.events.push([performance.now(), type, (e.target as HTMLMediaElement).currentTime])
+      }, true)
+    }
     let last = -1
     new MutationObserver(() => {
       const el = document.querySelector('.lyric-word--current') as HTMLElement | null
@@ -150,10 +157,11 @@ test('highlight lag over a whole hymn', async ({ page, request }) => {
   const lastStart = Math.max(...cues.map(c => c.times.start))
   await expect.poll(() => page.locator('audio').evaluate((el: HTMLAudioElement, t: number) => el.currentTime > t, lastStart + 0.3),
     { timeout: (end + 120) * 1000, intervals: [1000] }).toBe(true)
-  const { frames, marks } = await page.evaluate(() => {
-    const w = window as unknown as { frames: [number, number][], marks: [number, number][] }
-    return { frames: w.frames, marks: w.marks }
+  const { frames, marks, events } = await page.evaluate(() => {
+    const w = window as unknown as { frames: [number, number][], marks: [number, number][], events: [number, string, number][] }
+    return { frames: w.frames, marks: w.marks, events: w.events }
   })
+  writeFileSync(`${outDir}/lag-raw.json`, JSON.stringify({ frames, marks, events, cues }))
 
   // When did the media clock pass each cue's start? Interpolated between the two frames around it.
   const crossing = (t: number) => {
@@ -170,6 +178,14 @@ test('highlight lag over a whole hymn', async ({ page, request }) => {
     const at = cue ? crossing(cue.times.start) : null
     if (at !== null) lags.push(wall - at)
   }
+  // Machine-independent view: in how many frames after the clock passed the start the word was lit.
+  const framesLate = marks.flatMap(([wall, id]) => {
+    const cue = cues.find(c => c.id === id)
+    const crossed = cue ? frames.findIndex(f => f[1] >= cue.times.start) : -1
+    if (crossed < 0) return []
+    const after = frames.findIndex(f => f[0] >= wall)
+    return [(after < 0 ? frames.length : after) - crossed]
+  })
   lags.sort((a, b) => a - b)
   const pct = (p: number) => lags[Math.min(lags.length - 1, Math.floor(p * lags.length))] ?? Number.NaN
   const frameGaps = frames.slice(1).map((f, i) => f[0] - frames[i]![0]).sort((a, b) => a - b)
@@ -181,6 +197,8 @@ test('highlight lag over a whole hymn', async ({ page, request }) => {
     within17ms: lags.filter(l => l <= 17).length / lags.length,
     p50: pct(0.5), p90: pct(0.9), p99: pct(0.99), max: lags.at(-1), min: lags[0],
     medianFrameMs: frameGaps[Math.floor(frameGaps.length / 2)],
+    p99FrameMs: frameGaps[Math.floor(frameGaps.length * 0.99)],
+    litWithinOneFrame: framesLate.filter(n => n <= 1).length / framesLate.length,
   }
   writeFileSync(`${outDir}/lag.json`, JSON.stringify(report, null, 1))
   console.log('highlight lag (ms):', JSON.stringify(report))

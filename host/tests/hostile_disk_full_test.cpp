@@ -1,0 +1,232 @@
+// A full disk under the data directory (a 2 MiB tmpfs mounted for the test; skipped where
+// mounting is not permitted), during extraction and during download: the exact error text,
+// no partial track under a final name, the busy flag free again and the next status answers.
+
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/statvfs.h>
+
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <random>
+#include <thread>
+
+#include "audio_pack/audio_pack.hpp"
+#include "fixtures/audio_support.hpp"
+#include "fixtures/loopback_http.hpp"
+
+namespace ap = orvela::audio_pack;
+using orvela::test::FakeAppHandle;
+using orvela::test::HttpConnection;
+using orvela::test::LoopbackHttpServer;
+using orvela::test::read_file;
+using orvela::test::tree;
+using orvela::test::write_file;
+using orvela::test::ZipWriter;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kNoSpace = ": No space left on device";
+
+// A tmpfs of `size` on `dir` for the life of the object.
+class SmallDisk {
+ public:
+  SmallDisk(const fs::path& dir, const std::string& size) : dir_(dir) {
+    fs::create_directories(dir);
+    const std::string options = "size=" + size + ",mode=0755";
+    if (::mount("tmpfs", dir.c_str(), "tmpfs", 0, options.c_str()) == 0) {
+      mounted_ = true;
+    } else {
+      why_ = std::strerror(errno);
+    }
+  }
+  ~SmallDisk() {
+    if (mounted_) ::umount2(dir_.c_str(), MNT_DETACH);
+  }
+  SmallDisk(const SmallDisk&) = delete;
+  SmallDisk& operator=(const SmallDisk&) = delete;
+
+  bool mounted() const { return mounted_; }
+  const std::string& why() const { return why_; }
+  std::uint64_t free_bytes() const {
+    struct statvfs v {};
+    ::statvfs(dir_.c_str(), &v);
+    return static_cast<std::uint64_t>(v.f_bavail) * v.f_frsize;
+  }
+
+ private:
+  fs::path dir_;
+  bool mounted_ = false;
+  std::string why_;
+};
+
+#define REQUIRE_SMALL_DISK(disk)                                                        \
+  if (!(disk).mounted()) GTEST_SKIP() << "cannot mount a tmpfs here: " << (disk).why()
+
+struct Pack {
+  std::vector<std::pair<std::string, std::string>> tracks;  // in archive order
+};
+
+// `count` stored tracks of `size` bytes of noise, spread over the three renditions.
+Pack make_pack(const fs::path& zip, int count, std::size_t size) {
+  std::mt19937 rng(static_cast<unsigned>(count * 131 + size));
+  static constexpr const char* kRenditions[] = {"cantado", "instrumental", "acapella"};
+  Pack pack;
+  ZipWriter w(zip);
+  for (int i = 1; i <= count; ++i) {
+    std::string bytes(size, '\0');
+    for (char& c : bytes) c = static_cast<char>(rng());
+    char name[48];
+    std::snprintf(name, sizeof name, "%s/%03d.mp3", kRenditions[i % 3], i);
+    w.add(std::string("orvela-audios/") + name, bytes, /*deflate=*/false);
+    pack.tracks.emplace_back(name, std::move(bytes));
+  }
+  w.close();
+  return pack;
+}
+
+// Final track files and their bytes.
+std::map<std::string, std::string> installed(const fs::path& library) {
+  std::map<std::string, std::string> out;
+  for (const auto& p : tree(library)) {
+    const auto full = library / p;
+    if (p.find('/') != std::string::npos && fs::is_regular_file(fs::symlink_status(full))) {
+      out[p] = read_file(full);
+    }
+  }
+  return out;
+}
+
+// After a failure: every final track is a whole entry, the flag is free, the status answers
+// and counts exactly the final tracks. Returns the index of the first track not installed.
+std::size_t expect_whole_tracks_and_a_status(FakeAppHandle& app, const Pack& pack) {
+  const auto have = installed(app.library());
+  std::map<std::string, std::string> wanted(pack.tracks.begin(), pack.tracks.end());
+  for (const auto& [rel, bytes] : have) {
+    if (!wanted.contains(rel)) {
+      ADD_FAILURE() << "unexpected file " << rel;
+      continue;
+    }
+    EXPECT_EQ(bytes.size(), wanted[rel].size()) << rel << " is partial under its final name";
+    EXPECT_TRUE(bytes == wanted[rel]) << rel << " differs from its entry";
+  }
+  for (const auto& p : tree(app.library())) {
+    if (p.find('/') == std::string::npos && !fs::is_directory(app.library() / p)) {
+      EXPECT_TRUE(p.ends_with(".tmp")) << p;
+    }
+  }
+  EXPECT_FALSE(ap::AUDIO_TASK_ACTIVE.load()) << "the busy flag must be free again";
+  EXPECT_TRUE(app.events_of_stage("done").empty());
+  auto status = ap::get_audio_status(app);
+  EXPECT_TRUE(status.has_value()) << status.error();
+  if (status) {
+    EXPECT_EQ(status->total_count, have.size());
+  }
+  std::size_t first_missing = 0;
+  while (first_missing < pack.tracks.size() && have.contains(pack.tracks[first_missing].first)) {
+    ++first_missing;
+  }
+  return first_missing;
+}
+
+std::string write_error(const FakeAppHandle& app, const std::string& rel) {
+  return "Error escribiendo " + (app.library() / rel).string() + kNoSpace;
+}
+
+TEST(HostileDiskFull, ImportStopsAtTheFirstTrackThatDoesNotFit) {
+  FakeAppHandle app;
+  SmallDisk disk(app.root() / "data", "2m");
+  REQUIRE_SMALL_DISK(disk);
+  const Pack pack = make_pack(app.root() / "archives" / "pack.zip", 9, 300 * 1024);
+
+  auto r = ap::import_audio_zip(app, (app.root() / "archives" / "pack.zip").string());
+  ASSERT_FALSE(r) << "2.7 MB of tracks cannot fit on 2 MiB";
+  const std::size_t stop = expect_whole_tracks_and_a_status(app, pack);
+  ASSERT_LT(stop, pack.tracks.size());
+  EXPECT_GT(stop, 0u) << "the tracks that fit are installed";
+  EXPECT_EQ(r.error(), write_error(app, pack.tracks[stop].first));
+}
+
+TEST(HostileDiskFull, AnotherProgramFillingTheDiskDuringTheImport) {
+  FakeAppHandle app;
+  SmallDisk disk(app.root() / "data", "2m");
+  REQUIRE_SMALL_DISK(disk);
+  const Pack pack = make_pack(app.root() / "archives" / "pack.zip", 5, 240 * 1024);
+  fs::create_directories(app.data());
+
+  // Races the extraction for the same space, chunk by chunk, until the disk is full.
+  std::jthread filler([&app] {
+    write_file(app.data() / "filler", "");
+    std::ofstream out(app.data() / "filler", std::ios::binary);
+    const std::string chunk(16 * 1024, 'f');
+    for (int i = 0; i < 160 && out; ++i) {
+      out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+      out.flush();
+      std::this_thread::yield();
+    }
+  });
+  auto r = ap::import_audio_zip(app, (app.root() / "archives" / "pack.zip").string());
+  filler.join();
+
+  if (r) {
+    EXPECT_EQ(installed(app.library()).size(), pack.tracks.size());
+  } else {
+    const std::size_t stop = expect_whole_tracks_and_a_status(app, pack);
+    ASSERT_LT(stop, pack.tracks.size());
+    EXPECT_EQ(r.error(), write_error(app, pack.tracks[stop].first));
+  }
+  EXPECT_FALSE(ap::AUDIO_TASK_ACTIVE.load());
+}
+
+class HostileDiskFullDownload : public ::testing::Test {
+ protected:
+  // Serves `body` whole, with its length declared.
+  void serve(std::string body) {
+    body_ = std::move(body);
+    server_ = std::make_unique<LoopbackHttpServer>([this](const std::string&, HttpConnection& c) {
+      if (c.head(200, "OK", static_cast<long long>(body_.size()))) c.send(body_);
+    });
+  }
+  std::string url() const { return server_->url("/orvela-audios.zip"); }
+
+  std::string body_;
+  std::unique_ptr<LoopbackHttpServer> server_;
+};
+
+TEST_F(HostileDiskFullDownload, ArchiveLargerThanTheDiskRemovesThePartFile) {
+  FakeAppHandle app;
+  SmallDisk disk(app.root() / "data", "2m");
+  REQUIRE_SMALL_DISK(disk);
+  const Pack pack = make_pack(app.root() / "archives" / "big.zip", 10, 300 * 1024);
+  serve(read_file(app.root() / "archives" / "big.zip"));
+  const auto free_before = disk.free_bytes();
+
+  auto r = ap::download_audio_pack(app, url());
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), std::string("Error escribiendo descarga en disco") + kNoSpace);
+  EXPECT_FALSE(fs::exists(app.data() / "orvela-audios.zip.part"));
+  EXPECT_FALSE(fs::exists(app.data() / "orvela-audios.zip"));
+  EXPECT_EQ(expect_whole_tracks_and_a_status(app, pack), 0u) << "nothing was installed";
+  EXPECT_GE(disk.free_bytes() + 64 * 1024, free_before) << "the space is given back";
+}
+
+TEST_F(HostileDiskFullDownload, ArchiveFitsButItsTracksDoNot) {
+  FakeAppHandle app;
+  SmallDisk disk(app.root() / "data", "2m");
+  REQUIRE_SMALL_DISK(disk);
+  const Pack pack = make_pack(app.root() / "archives" / "pack.zip", 4, 300 * 1024);
+  serve(read_file(app.root() / "archives" / "pack.zip"));
+
+  auto r = ap::download_audio_pack(app, url());
+  ASSERT_FALSE(r) << "1.2 MB of archive and 1.2 MB of tracks cannot share 2 MiB";
+  const std::size_t stop = expect_whole_tracks_and_a_status(app, pack);
+  ASSERT_LT(stop, pack.tracks.size());
+  EXPECT_EQ(r.error(), write_error(app, pack.tracks[stop].first));
+  EXPECT_FALSE(fs::exists(app.data() / "orvela-audios.zip"))
+      << "the archive is removed after a failed extraction";
+  EXPECT_FALSE(fs::exists(app.data() / "orvela-audios.zip.part"));
+}
+
+}  // namespace

@@ -1,0 +1,129 @@
+// Pictures of the site pages, taken from the built app itself so they stay true as it changes:
+//   public/site/lista.png, himno.png (1280×720), demo-busqueda.gif (960×540), og-landing.png (1200×630).
+// Usage: node scripts/site/screenshots.mjs [built site folder, default .output/public]
+// Needs Debian's chromium, sox, lame and ImageMagick's convert. Rebuild the UI afterwards.
+import { execFileSync, spawn } from 'node:child_process'
+import { mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs'
+import { createServer } from 'node:net'
+import { tmpdir } from 'node:os'
+import { join, resolve } from 'node:path'
+import { chromium } from 'playwright-core'
+
+const root = resolve(process.argv[2] ?? '.output/public')
+const out = resolve('public/site')
+const work = mkdtempSync(join(tmpdir(), 'orvela-shots-'))
+const HYMN = 12
+
+function freePort() {
+  return new Promise((ok, fail) => {
+    const probe = createServer().listen(0, '127.0.0.1', () => {
+      const { port } = probe.address()
+      probe.close(() => ok(port))
+    }).on('error', fail)
+  })
+}
+
+/** A quiet tone standing in for the recorded track: the lyric stage only needs the clock to run. */
+function track(seconds) {
+  const wav = join(work, 'track.wav')
+  const mp3 = join(work, 'track.mp3')
+  execFileSync('sox', ['-n', '-r', '22050', '-c', '1', wav, 'synth', String(seconds), 'sine', '330', 'vol', '0.02'])
+  execFileSync('lame', ['--quiet', '-b', '32', wav, mp3])
+  return readFileSync(mp3)
+}
+
+const port = await freePort()
+const origin = `http://127.0.0.1:${port}`
+const server = spawn(process.execPath, ['scripts/serve-static.mjs', root, String(port)], { stdio: ['ignore', 'pipe', 'inherit'] })
+await new Promise(ok => server.stdout.once('data', ok))
+
+const browser = await chromium.launch({
+  executablePath: process.env.CHROMIUM_PATH ?? '/usr/bin/chromium',
+  args: ['--no-sandbox', '--autoplay-policy=no-user-gesture-required'],
+})
+try {
+  const context = await browser.newContext({ viewport: { width: 1280, height: 720 }, serviceWorkers: 'block', colorScheme: 'dark' })
+  const page = await context.newPage()
+  const body = track(120)
+  await context.route('https://audio.orvela.example/**', (route) => {
+    const range = /^bytes=(\d+)-(\d*)$/.exec(route.request().headers().range ?? '')
+    const headers = { 'Content-Type': 'audio/mpeg', 'Accept-Ranges': 'bytes', 'Access-Control-Allow-Origin': '*' }
+    if (!range) return route.fulfill({ status: 200, body, headers })
+    const start = Number(range[1])
+    const end = range[2] ? Math.min(Number(range[2]), body.length - 1) : body.length - 1
+    return route.fulfill({ status: 206, body: body.subarray(start, end + 1), headers: { ...headers, 'Content-Range': `bytes ${start}-${end}/${body.length}` } })
+  })
+  // Nothing else leaves the machine.
+  await context.route(/^https?:\/\/(?!127\.0\.0\.1)/, route => route.abort())
+
+  // The hymn list, as the program opens.
+  await page.goto(`${origin}/online`)
+  await page.getByTestId('result-count').waitFor()
+  await page.waitForTimeout(800)
+  await page.screenshot({ path: join(out, 'lista.png') })
+
+  // A hymn while it is sung: the second part on screen, a word lit.
+  const catalogue = JSON.parse(readFileSync(join(root, 'data/himnos.json'), 'utf8'))
+  const hymn = catalogue.hymns.find(h => h.id === HYMN)
+  const step = [...hymn.sequence].sort((a, b) => a.position - b.position)[1]
+  await page.goto(`${origin}/online/${HYMN}`)
+  const audio = page.locator('audio')
+  await audio.waitFor({ state: 'attached' })
+  await page.getByRole('button', { name: /reproducir|play/i }).first().click()
+  await page.waitForFunction(() => {
+    const el = document.querySelector('audio')
+    return !!el && !el.paused && el.duration > 0
+  })
+  await audio.evaluate((el, t) => { el.currentTime = t }, step.timestamp + 1.2)
+  await page.waitForTimeout(1200)
+  await audio.evaluate(el => el.pause())
+  await page.waitForTimeout(300)
+  await page.screenshot({ path: join(out, 'himno.png') })
+
+  // The search, typed as a person would, in frames for a short animation.
+  const demo = await browser.newContext({ viewport: { width: 960, height: 540 }, serviceWorkers: 'block', colorScheme: 'dark' })
+  const demoPage = await demo.newPage()
+  await demoPage.goto(`${origin}/online`)
+  await demoPage.getByTestId('result-count').waitFor()
+  await demoPage.waitForTimeout(600)
+  const frames = join(work, 'frames')
+  execFileSync('mkdir', ['-p', frames])
+  let frame = 0
+  const snap = async (times = 1) => {
+    for (let i = 0; i < times; i++)
+      await demoPage.screenshot({ path: join(frames, `${String(frame++).padStart(4, '0')}.png`) })
+  }
+  await snap(4)
+  for (const key of ['1', '4', '5']) {
+    await demoPage.keyboard.press(key)
+    await demoPage.waitForTimeout(250)
+    await snap(2)
+  }
+  await snap(6)
+  await demoPage.keyboard.press('Escape')
+  const input = demoPage.getByPlaceholder('Buscar por número, título o letra...')
+  await input.click()
+  for (const letter of 'gracia') {
+    await input.press(letter)
+    await demoPage.waitForTimeout(200)
+    await snap(2)
+  }
+  await snap(10)
+  await demo.close()
+  const pngs = readdirSync(frames).sort().map(f => join(frames, f))
+  execFileSync('convert', ['-delay', '12', '-loop', '0', ...pngs, '-layers', 'Optimize', '-colors', '96', join(out, 'demo-busqueda.gif')])
+
+  // Link previews of the site.
+  const card = await browser.newContext({ viewport: { width: 1200, height: 630 }, serviceWorkers: 'block', colorScheme: 'dark' })
+  const cardPage = await card.newPage()
+  await cardPage.goto(`${origin}/`)
+  await cardPage.waitForTimeout(800)
+  await cardPage.screenshot({ path: join(out, 'og-landing.png') })
+  await card.close()
+}
+finally {
+  await browser.close()
+  server.kill()
+  rmSync(work, { recursive: true, force: true })
+}
+console.log(`pictures written to ${out}`)

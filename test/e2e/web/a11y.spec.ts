@@ -1,0 +1,55 @@
+// axe-core audit of every page of the site and of a hymn page, in both colour modes.
+import AxeBuilder from '@axe-core/playwright'
+import { expect as baseExpect, test, type Page } from '@playwright/test'
+import { AUDIO_HOST, fulfilMp3, toneMp3 } from './fixtures/hymnPage'
+
+const expect = baseExpect.configure({ timeout: 15_000 })
+
+test.use({ serviceWorkers: 'block' })
+
+type Ready = (page: Page) => Promise<void>
+
+const pages: Array<[string, Ready]> = [
+  ['/', page => expect(page.getByText('100% Offline & Gratuito')).toBeVisible()],
+  ['/docs', page => expect(page.getByRole('heading', { level: 1 })).toBeVisible()],
+  ['/docs/instalacion', page => expect(page.getByTestId('downloads-cards')).toBeVisible()],
+  ['/contacto', page => expect(page.getByRole('heading', { name: 'Contacto' })).toBeVisible()],
+  ['/terminos', page => expect(page.getByRole('heading', { name: '8. Apoyo y donaciones' })).toBeVisible()],
+  ['/online', page => expect(page.getByTestId('result-count')).toHaveText('Encontramos 613 himnos')],
+  ['/pagina-inexistente', page => expect(page.getByTestId('error-status')).toHaveText('404')],
+]
+
+const HYMN_PAGE = '/online/300'
+const hymnReady: Ready = page => expect(page.getByRole('button', { name: 'Reproducir' })).toBeVisible()
+// The hymn page fills the window with the player and has no main landmark yet.
+const HYMN_PAGE_LANDMARK_RULES = ['landmark-one-main', 'region']
+
+async function audit(page: Page, path: string, mode: 'dark' | 'light', ready: Ready, disabled: string[] = []) {
+  await page.context().route(`${AUDIO_HOST}/**`, route => fulfilMp3(route, toneMp3(3)))
+  await page.addInitScript(value => localStorage.setItem('orvela-color-mode', value), mode)
+  await page.goto(path)
+  await ready(page)
+  await expect(page.locator('html')).toHaveClass(new RegExp(`(^|\\s)${mode}(\\s|$)`))
+  // Let entrance transitions finish: half-faded text reads as low contrast.
+  await page.waitForTimeout(600)
+  const { violations } = await new AxeBuilder({ page }).disableRules(disabled).analyze()
+  return violations.map(v => `${v.id} (${v.impact}): ${v.nodes.slice(0, 3).map(n => n.target.join(' ')).join(' | ')}`)
+}
+
+for (const mode of ['dark', 'light'] as const) {
+  test.describe(`${mode} mode`, () => {
+    for (const [path, ready] of pages) {
+      test(`${path} has no axe violations`, async ({ page }) => {
+        expect(await audit(page, path, mode, ready)).toEqual([])
+      })
+    }
+
+    test(`${HYMN_PAGE} has no axe violations besides its landmarks`, async ({ page }) => {
+      expect(await audit(page, HYMN_PAGE, mode, hymnReady, HYMN_PAGE_LANDMARK_RULES)).toEqual([])
+    })
+
+    test.fixme(`${HYMN_PAGE} has a main landmark holding its content`, async ({ page }) => {
+      expect(await audit(page, HYMN_PAGE, mode, hymnReady)).toEqual([])
+    })
+  })
+}

@@ -1,0 +1,175 @@
+// The installable web app: manifest, service worker precache and the offline audio caches.
+// Each test serves the build on its own loopback port so that it can stop the server.
+import { spawn, type ChildProcess } from 'node:child_process'
+import { createServer } from 'node:net'
+import { expect as baseExpect, test, type BrowserContext, type Page } from '@playwright/test'
+import { AUDIO_HOST, fulfilMp3, toneMp3 } from './fixtures/hymnPage'
+
+const expect = baseExpect.configure({ timeout: 20_000 })
+const WEB_ROOT = process.env.ORVELA_WEB_ROOT ?? '.output/public'
+
+test.describe.configure({ mode: 'serial' })
+
+class StaticServer {
+  private child?: ChildProcess
+  constructor(readonly port: number) {}
+  get origin() { return `http://127.0.0.1:${this.port}` }
+
+  static async start() {
+    const port = await new Promise<number>((resolve, reject) => {
+      const probe = createServer().listen(0, '127.0.0.1', () => {
+        const { port } = probe.address() as { port: number }
+        probe.close(() => resolve(port))
+      }).on('error', reject)
+    })
+    const server = new StaticServer(port)
+    server.child = spawn(process.execPath, ['scripts/serve-static.mjs', WEB_ROOT, String(port)], { stdio: ['ignore', 'pipe', 'inherit'] })
+    await new Promise<void>((resolve, reject) => {
+      server.child!.stdout!.once('data', () => resolve())
+      server.child!.once('exit', code => reject(new Error(`static server ended with ${code}`)))
+    })
+    return server
+  }
+
+  async stop() {
+    const child = this.child
+    if (!child || child.exitCode !== null || child.signalCode !== null) return
+    await new Promise(resolve => { child.once('exit', resolve); child.kill() })
+  }
+}
+
+/** First visit: waits until the worker has precached everything and controls the page. */
+async function installWorker(page: Page, origin: string) {
+  await page.goto(`${origin}/`)
+  // Workbox fetches the ~1,900 precache entries one after another: on a busy machine this takes minutes.
+  await page.waitForFunction(async () => !!(await navigator.serviceWorker.getRegistration())?.active, null, { timeout: 240_000, polling: 1000 })
+  await page.waitForFunction(() => !!navigator.serviceWorker.controller)
+}
+
+let server: StaticServer
+let context: BrowserContext
+let page: Page
+
+test.beforeAll(async ({ browser }) => {
+  test.setTimeout(300_000)
+  server = await StaticServer.start()
+  context = await browser.newContext({ serviceWorkers: 'allow', viewport: { width: 1280, height: 720 } })
+  page = await context.newPage()
+  await installWorker(page, server.origin)
+})
+
+test.afterAll(async () => {
+  await context?.close()
+  await server?.stop()
+})
+
+test.afterEach(async () => {
+  await context.unrouteAll({ behavior: 'ignoreErrors' })
+  await context.setOffline(false)
+})
+
+test('the manifest describes the installable app', async () => {
+  const response = await page.request.get(`${server.origin}/manifest.webmanifest`)
+  expect(response.ok()).toBe(true)
+  const manifest = await response.json()
+  expect(manifest).toMatchObject({
+    name: 'Orvela Zorvana PC',
+    short_name: 'Orvela',
+    description: 'Orvela Zorvana Online: 613 himnos con letra y audio, disponible sin internet.',
+    start_url: '/',
+    scope: '/',
+    display: 'standalone',
+    background_color: '#070a12',
+    theme_color: '#070a12',
+    lang: 'es',
+  })
+  const sizes = (manifest.icons as Array<{ src: string, sizes: string }>).map(i => i.sizes).sort()
+  expect(sizes).toEqual(['180x180', '192x192', '512x512'])
+  for (const icon of manifest.icons as Array<{ src: string }>)
+    expect((await page.request.get(`${server.origin}${icon.src}`)).ok(), icon.src).toBe(true)
+})
+
+test('the precache lists every page under its address and every timing file', async () => {
+  const sw = await (await page.request.get(`${server.origin}/sw.js`)).text()
+  const urls = [...sw.matchAll(/url:"([^"]+)"/g)].map(m => m[1])
+  expect(urls.filter(u => /^srt\/\d+\.srt$/.test(u!))).toHaveLength(613)
+  expect(urls.filter(u => /^online\/\d+$/.test(u!))).toHaveLength(613)
+  for (const entry of ['/', 'online', 'docs', 'docs/instalacion', 'contacto', 'terminos', 'data/himnos.json', 'manifest.webmanifest', 'online/300/_payload.json'])
+    expect(urls, entry).toContain(entry)
+  expect(urls.filter(u => u!.endsWith('.html'))).toEqual([])
+  expect(urls.filter(u => u!.endsWith('.woff2')).length).toBeGreaterThan(0)
+})
+
+test('with the server stopped, a hymn page and its timing file come from the worker', async () => {
+  await server.stop()
+
+  const srt = page.waitForResponse(r => r.url().endsWith('/srt/300.srt'))
+  await page.goto(`${server.origin}/online/300`)
+  const timing = await srt
+  expect(timing.status()).toBe(200)
+  expect(timing.fromServiceWorker()).toBe(true)
+  expect(await timing.text()).toMatch(/^\uFEFF?1\r?\n\d\d:\d\d:\d\d,\d{3} --> /)
+  await expect(page.getByRole('heading', { level: 1 })).toContainText('Himno 300:')
+  await expect(page.getByText('Cargando reproductor...')).toHaveCount(0)
+
+  // Addresses without a page of their own get the app shell, whose router shows the error view.
+  await page.goto(`${server.origin}/no-hay-tal-pagina`)
+  await expect(page.getByTestId('error-status')).toHaveText('404')
+})
+
+async function playsIn(page: Page, src: string) {
+  return page.evaluate(async (url) => {
+    const audio = new Audio(url)
+    audio.muted = true
+    try {
+      await audio.play()
+      await new Promise<void>((resolve, reject) => {
+        const t = setTimeout(() => reject(new Error('no progress')), 8000)
+        audio.addEventListener('timeupdate', () => { if (audio.currentTime > 0.2) { clearTimeout(t); resolve() } })
+      })
+      return true
+    }
+    catch (error) {
+      return String(error)
+    }
+    finally {
+      audio.pause()
+    }
+  }, src)
+}
+
+async function rangeOf(page: Page, src: string, range: string) {
+  return page.evaluate(async ([url, r]) => {
+    const response = await fetch(url, { headers: { Range: r } })
+    return { status: response.status, range: response.headers.get('content-range'), length: (await response.arrayBuffer()).byteLength }
+  }, [src, range] as const)
+}
+
+const tracks: Array<[string, string, (origin: string) => string, string]> = [
+  ['remote audio server', 'orvela-audio', () => `${AUDIO_HOST}/cantado/300%20-%20Prueba.mp3`, `${AUDIO_HOST}/**`],
+  ['same-origin audio path', 'orvela-audio-local', origin => `${origin}/orvela/instrumental/300.mp3`, '**/orvela/**'],
+]
+
+for (const [name, cacheName, address, pattern] of tracks) {
+  test(`a track from the ${name} played once plays again offline, range requests included`, async () => {
+    const track = toneMp3(3)
+    const src = address(server.origin)
+    let served = 0
+    await context.route(pattern, async (route) => { served++; await fulfilMp3(route, track) })
+    await page.goto(`${server.origin}/contacto`)
+
+    expect(await playsIn(page, src)).toBe(true)
+    expect(served).toBeGreaterThan(0)
+    const cached = await page.evaluate(async ([name, url]) => !!(await (await caches.open(name)).match(url)), [cacheName, src] as const)
+    expect(cached).toBe(true)
+
+    await context.unrouteAll({ behavior: 'ignoreErrors' })
+    await context.setOffline(true)
+    await page.reload()
+    const before = served
+    expect(await playsIn(page, src)).toBe(true)
+    expect(await rangeOf(page, src, 'bytes=100-199')).toEqual({ status: 206, range: `bytes 100-199/${track.length}`, length: 100 })
+    expect(await rangeOf(page, src, 'bytes=1000-')).toEqual({ status: 206, range: `bytes 1000-${track.length - 1}/${track.length}`, length: track.length - 1000 })
+    expect(served).toBe(before)
+  })
+}

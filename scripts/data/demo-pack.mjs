@@ -20,7 +20,7 @@ const VOICE = 'es'
 const BASE_WPM = 165
 const CACHE_VERSION = 1
 
-function run(cmd, args, { input, stdoutTo } = {}) {
+function run(cmd, args, { input } = {}) {
   return new Promise((resolveRun, reject) => {
     const child = spawn(cmd, args, { stdio: ['pipe', 'pipe', 'pipe'] })
     const out = []
@@ -32,7 +32,6 @@ function run(cmd, args, { input, stdoutTo } = {}) {
       if (code !== 0) reject(new Error(`${cmd} failed (${code}): ${Buffer.concat(err).toString().trim()}`))
       else resolveRun(Buffer.concat(out))
     })
-    if (stdoutTo) child.stdout.pipe(stdoutTo)
     child.stdin.on('error', () => {})
     child.stdin.end(input ?? null)
   })

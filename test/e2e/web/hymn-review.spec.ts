@@ -50,6 +50,11 @@ test('screenshots at 1280x720', async ({ page, request }) => {
   for (const scheme of ['light', 'dark'] as const) {
     await page.emulateMedia({ colorScheme: scheme })
     await open(page, hymn)
+    // The site may default to a theme of its own: switch with the page's own button.
+    if (await page.evaluate(() => document.documentElement.classList.contains('dark')) !== (scheme === 'dark')) {
+      await page.getByRole('button', { name: /^Cambiar a modo/ }).click()
+    }
+    await expect.poll(() => page.evaluate(() => document.documentElement.classList.contains('dark'))).toBe(scheme === 'dark')
     await showAt(page, mid)
     await page.waitForTimeout(800) // the play icon's morph
     await page.screenshot({ path: `${outDir}/verse-${scheme}.png` })

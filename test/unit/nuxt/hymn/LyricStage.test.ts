@@ -52,7 +52,7 @@ describe('LyricStage', () => {
 
   it('shows the part as printed, without highlight, when the words are off', async () => {
     const w = await mountAt(14.5, { showLyrics: false })
-    expect(w.find('.lyric-display__plain').text()).toBe('Alzad la voz\r\ncantad al Rey')
+    expect(w.findAll('.lyric-display__plain .lyric-display__line').map(l => l.text())).toEqual(['Alzad la voz', 'cantad al Rey'])
     expect(w.find('.lyric-word--current').exists()).toBe(false)
   })
 })

@@ -25,7 +25,8 @@ const hymnReady: Ready = page => expect(page.getByRole('button', { name: 'Reprod
 const HYMN_PAGE_LANDMARK_RULES = ['landmark-one-main', 'region']
 
 async function audit(page: Page, path: string, mode: 'dark' | 'light', ready: Ready, disabled: string[] = []) {
-  await page.context().route(`${AUDIO_HOST}/**`, route => fulfilMp3(route, toneMp3(3)))
+  // Long enough that the hymn page does not reach the end of the track and leave during the audit.
+  await page.context().route(`${AUDIO_HOST}/**`, route => fulfilMp3(route, toneMp3(90)))
   await page.addInitScript(value => localStorage.setItem('orvela-color-mode', value), mode)
   await page.goto(path)
   await ready(page)

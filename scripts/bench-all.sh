@@ -17,6 +17,9 @@ out=build/bench.txt
   echo "## Bridge in the real window"
   node bench/bridge-bench.mjs
   echo
+  echo "## Cold start to the hymn list (20 cards) vs a minimal WebKitGTK page"
+  node bench/cold-start.mjs
+  echo
   echo "## UI (Vitest bench)"
   npx vitest bench --run 2>/dev/null | grep -E 'p95|p50|·|name' || true
 } | tee "$out"

@@ -54,6 +54,13 @@ export class Desktop {
   }
 
   async start() {
+    await this.startEnvironment()
+    await this.openSession()
+    return this
+  }
+
+  /** Xvfb, a session bus and the WebDriver server; no program yet. */
+  async startEnvironment() {
     const display = freeDisplay()
     this.display = `:${display}`
     this.spawn('Xvfb', [this.display, '-screen', '0', '1600x900x24', '-nolisten', 'tcp'])
@@ -86,6 +93,10 @@ export class Desktop {
       }
       catch { await sleep(100) }
     }
+  }
+
+  /** Starts the program under WebDriver. */
+  async openSession() {
     const session = await this.request('POST', '/session', {
       capabilities: {
         alwaysMatch: {

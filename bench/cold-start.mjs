@@ -1,0 +1,47 @@
+// Cold start of the real window to the hymn list with its first 20 cards rendered, against a
+// minimal WebKitGTK program loading a static page (host/build/bench/minimal_webview). Medians.
+import { spawn } from 'node:child_process'
+import { writeFileSync, mkdtempSync } from 'node:fs'
+import { tmpdir } from 'node:os'
+import { join } from 'node:path'
+import { Desktop, ROOT } from '../test/e2e/desktop/driver.mjs'
+
+const runs = Number(process.env.RUNS ?? 5)
+const median = v => [...v].sort((a, b) => a - b)[Math.floor(v.length / 2)]
+
+async function appStart() {
+  const app = new Desktop()
+  await app.startEnvironment()
+  const t0 = performance.now()
+  await app.openSession()
+  await app.waitFor(() => location.pathname.startsWith('/online') && document.querySelectorAll('[role=list] > *').length >= 20, { interval: 20, timeout: 60000 })
+  const ms = performance.now() - t0
+  await app.stop()
+  app.cleanup()
+  return ms
+}
+
+async function referenceStart() {
+  const dir = mkdtempSync(join(tmpdir(), 'orvela-ref-'))
+  const page = join(dir, 'index.html')
+  writeFileSync(page, '<!doctype html><title>ref</title><h1>Referencia</h1>')
+  const app = new Desktop()
+  await app.startEnvironment() // Xvfb and D-Bus; the reference runs beside them
+  const t0 = performance.now()
+  await new Promise((resolve, reject) => {
+    const child = spawn(join(ROOT, 'host/build/bench/minimal_webview'), [page], { env: app.env, stdio: 'ignore' })
+    child.on('exit', code => code === 0 ? resolve() : reject(new Error(`reference exited ${code}`)))
+  })
+  const ms = performance.now() - t0
+  await app.stop()
+  app.cleanup()
+  return ms
+}
+
+const ours = []
+const ref = []
+for (let i = 0; i < runs; i++) {
+  ref.push(await referenceStart())
+  ours.push(await appStart())
+}
+console.log(JSON.stringify({ cold_start_hymn_list_ms: Math.round(median(ours)), reference_static_page_ms: Math.round(median(ref)), ratio: +(median(ours) / median(ref)).toFixed(2) }))

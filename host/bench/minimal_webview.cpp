@@ -1,0 +1,29 @@
+// Reference for the cold-start figure: the smallest WebKitGTK program that opens a window, loads
+// one static page from disk and exits when it has finished loading.
+#include <cstdio>
+#include <cstdlib>
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: minimal_webview FILE.html\n");
+    return 2;
+  }
+  if (!gtk_init_check(nullptr, nullptr)) return 101;
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_default_size(GTK_WINDOW(window), 1280, 720);
+  GtkWidget* view = webkit_web_view_new();
+  gtk_container_add(GTK_CONTAINER(window), view);
+  g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent e, gpointer) {
+                     if (e == WEBKIT_LOAD_FINISHED) gtk_main_quit();
+                   }),
+                   nullptr);
+  gchar* uri = g_filename_to_uri(argv[1], nullptr, nullptr);
+  webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), uri);
+  g_free(uri);
+  gtk_widget_show_all(window);
+  gtk_main();
+  return 0;
+}

@@ -20,6 +20,9 @@ out=build/bench.txt
   echo "## Cold start to the hymn list (20 cards) vs a minimal WebKitGTK page"
   node bench/cold-start.mjs
   echo
+  echo "## Memory while a hymn plays (PSS of the host and its WebKit processes)"
+  node bench/memory.mjs
+  echo
   echo "## UI (Vitest bench)"
   npx vitest bench --run 2>/dev/null | grep -E 'p95|p50|·|name' || true
 } | tee "$out"

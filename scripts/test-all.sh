@@ -10,6 +10,9 @@ make --no-print-directory host-test
 echo "== host unit tests"
 ctest --test-dir host/build --output-on-failure -j "$JOBS"
 
+echo "== fuzz targets: seed corpora replayed under ASan/UBSan"
+bash scripts/soak.sh --replay
+
 echo "== UI unit tests"
 npx vitest run
 

@@ -1,0 +1,116 @@
+// Calls from the page as the bridge transport receives them: a command name, then a body that
+// is parsed as JSON the way the scheme handler does it. Argument decoding (string_arg) and the
+// whole dispatch must answer every call exactly once, with a refusal text of the promised form.
+// The application handle resolves no directory, so no command can reach the disk or network.
+//
+// Input: command name, "\n", body. A first byte 0x01 marks a raw-bytes payload.
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <future>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "app/core/app_context.hpp"
+#include "bridge/bridge.hpp"
+
+namespace {
+
+using namespace orvela;
+using namespace orvela::bridge;
+
+void check(bool ok) {
+  if (!ok) std::abort();
+}
+
+class NoDirectories : public AppHandle {
+ public:
+  std::expected<fs::path, std::string> app_data_dir() const override { return none(); }
+  std::expected<fs::path, std::string> app_local_data_dir() const override { return none(); }
+  std::expected<fs::path, std::string> resource_dir() const override { return none(); }
+  std::expected<fs::path, std::string> download_dir() const override { return none(); }
+  std::expected<void, std::string> emit(std::string_view, const nlohmann::ordered_json& p) override {
+    (void)p.dump();  // a payload the page could not receive would throw here
+    return {};
+  }
+
+ private:
+  static std::unexpected<std::string> none() { return std::unexpected(std::string("sin directorios")); }
+};
+
+struct NoShell : ShellOperations {
+  bool handle(const Call&, Responder) override { return false; }
+};
+
+bool is_host_command(std::string_view name) {
+  return name == "get_audio_status" || name == "download_audio_pack" || name == "import_audio_zip" ||
+         name == "read_hymn_audio";
+}
+
+void check_string_arg(const Call& call, const std::string& key) {
+  const auto value = string_arg(call, key);
+  if (value) {
+    check(!call.bytes_payload && call.args.is_object());
+    const auto it = call.args.find(key);
+    check(it != call.args.end() && it->is_string() && it->get<std::string>() == *value);
+  } else {
+    check(value.error().starts_with("invalid args `" + key + "` for command `" + call.command + "`: "));
+  }
+}
+
+Reply dispatch_once(const Call& call) {
+  static NoDirectories app;
+  static NoShell shell;
+  static const ShellConfig config = default_shell_config();
+  static ThreadPool tasks(2);
+  auto answered = std::make_shared<std::promise<Reply>>();
+  auto calls = std::make_shared<std::atomic<int>>(0);
+  auto future = answered->get_future();
+  dispatch(call, config, "main", app, shell, tasks, [answered, calls](Reply r) {
+    check(calls->fetch_add(1) == 0);  // one answer per call
+    answered->set_value(std::move(r));
+  });
+  check(future.wait_for(std::chrono::seconds(20)) == std::future_status::ready);
+  return future.get();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::string_view in(reinterpret_cast<const char*>(data), size);
+  Call call;
+  if (!in.empty() && in.front() == '\x01') {
+    call.bytes_payload = true;
+    in.remove_prefix(1);
+  }
+  const auto newline = in.find('\n');
+  call.command = std::string(in.substr(0, newline));
+  const std::string_view body = newline == std::string_view::npos ? "" : in.substr(newline + 1);
+  if (!body.empty() && !call.bytes_payload) {
+    call.args = nlohmann::json::parse(body.begin(), body.end(), nullptr, false);
+    if (call.args.is_discarded()) return 0;  // the transport refuses malformed JSON itself
+  }
+
+  for (const char* key : {"url", "zipPath", "hymnType", "filename"}) check_string_arg(call, key);
+  if (call.args.is_object() && !call.args.empty()) check_string_arg(call, call.args.begin().key());
+
+  const Reply reply = dispatch_once(call);
+  // No directory resolves, so every call is refused, by the bridge or by its command.
+  check(reply.kind == Reply::Kind::Error);
+  check(!reply.text.empty());
+  const std::string& name = call.command;
+  if (is_shell_operation(name)) {
+    const bool granted = default_shell_config().allows("main", name);
+    check(reply.text == "Command " + name + (granted ? " not found" : " not allowed by ACL"));
+  } else if (!is_host_command(name)) {
+    check(reply.text == "Command " + name + " not found");
+  } else if (!reply.text.starts_with("invalid args `")) {
+    check(reply.text.starts_with("No se pudo resolver app_data_dir: sin directorios") ||
+          reply.text == "URL de descarga no permitida (debe usar HTTPS)." ||
+          reply.text == "El archivo ZIP seleccionado no existe.");
+  }
+  return 0;
+}

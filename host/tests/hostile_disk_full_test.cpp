@@ -170,8 +170,9 @@ TEST(HostileDiskFull, AnotherProgramFillingTheDiskDuringTheImport) {
   auto r = ap::import_audio_zip(app, (app.root() / "archives" / "pack.zip").string());
   filler.join();
 
-  if (r) {
-    EXPECT_EQ(installed(app.library()).size(), pack.tracks.size());
+  if (r) {  // the import won the race
+    EXPECT_EQ(installed(app.library()),
+              (std::map<std::string, std::string>(pack.tracks.begin(), pack.tracks.end())));
   } else {
     const std::size_t stop = expect_whole_tracks_and_a_status(app, pack);
     ASSERT_LT(stop, pack.tracks.size());

@@ -1,0 +1,91 @@
+// Arbitrary bytes as an audio pack: the extraction (libzip plus our own walk of the central
+// directory for NUL bytes in names) must never write outside the library, never leave a link,
+// and fail only with the texts the host promises. Works in a tmpfs folder so that the per-track
+// fsync costs nothing.
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+
+#include "audio_pack/audio_pack.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace orvela;
+
+void check(bool ok) {
+  if (!ok) std::abort();
+}
+
+class Quiet : public AppHandle {
+ public:
+  std::expected<fs::path, std::string> app_data_dir() const override { return fs::path("/nonexistent"); }
+  std::expected<fs::path, std::string> app_local_data_dir() const override { return app_data_dir(); }
+  std::expected<fs::path, std::string> resource_dir() const override { return app_data_dir(); }
+  std::expected<fs::path, std::string> download_dir() const override { return app_data_dir(); }
+  std::expected<void, std::string> emit(std::string_view, const nlohmann::ordered_json& p) override {
+    (void)p.dump();
+    return {};
+  }
+};
+
+const fs::path& work_dir() {
+  static const fs::path dir = [] {
+    const fs::path base = fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
+    return base / ("orvela-fuzz-archive-" + std::to_string(::getpid()));
+  }();
+  return dir;
+}
+
+bool promised(const std::string& text, const std::string& library) {
+  for (std::string_view prefix :
+       {"Archivo ZIP invalido: ", "Error leyendo entrada #", "Error creando temporal ",
+        "Error guardando ", "El archivo ZIP no contiene pistas .mp3 en cantado/, instrumental/ ni acapella/."}) {
+    if (text.starts_with(prefix)) return true;
+  }
+  return text.starts_with("Error escribiendo " + library + "/") ||
+         text.starts_with("Error sincronizando " + library + "/");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const fs::path root = work_dir();
+  fs::remove_all(root);
+  fs::create_directories(root / "outside");
+  const fs::path zip = root / "pack.zip";
+  {
+    std::ofstream out(zip, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  }
+  const fs::path library = root / "data" / "orvela";
+  Quiet app;
+  const auto r = audio_pack::extract_zip_into_dir(app, zip, library);
+  if (!r) check(promised(r.error(), library.string()));
+
+  for (const auto& e : fs::recursive_directory_iterator(root)) {
+    const fs::path rel = fs::relative(e.path(), root);
+    const auto st = fs::symlink_status(e.path());
+    check(!fs::is_symlink(st));
+    const std::string text = rel.string();
+    if (text == "pack.zip" || text == "outside" || text == "data" || text == "data/orvela") continue;
+    check(text.starts_with("data/orvela/"));
+    const std::string inside = text.substr(12);
+    if (fs::is_directory(st)) {
+      check(inside == "cantado" || inside == "instrumental" || inside == "acapella");
+    } else if (inside.find('/') == std::string::npos) {
+      check(inside.ends_with(".tmp"));
+    } else {
+      const std::string folder = inside.substr(0, inside.find('/'));
+      check(folder == "cantado" || folder == "instrumental" || folder == "acapella");
+      check(inside.find('/', folder.size() + 1) == std::string::npos);
+    }
+  }
+  return 0;
+}

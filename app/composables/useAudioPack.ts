@@ -1,35 +1,55 @@
-// Audio pack client. For now only the status refresh the hymn player needs; the full
-// client (download, import, progress) comes later.
-import { useState } from '#imports'
-import { isDesktopHost } from '~/utils/host'
+// Audio pack client: the local audio library's state in shared UI state, and the host
+// operations that install the pack (download, import from a chosen file or from the
+// archive found in Descargas) with their progress. Outside the desktop host it is inert.
+import { computed } from 'vue'
+import { useRuntimeConfig, useState } from '#imports'
+import {
+  AUDIO_PROGRESS_EVENT,
+  errorText,
+  packDownloadUrl,
+  progressPercent as percentOf,
+  startingProgress,
+  type AudioProgress,
+  type AudioStatus,
+} from '~/utils/audioPack'
+import { isDesktopHost as detectDesktopHost } from '~/utils/host'
 
-export interface AudioStatus {
-  ready: boolean
-  cantadoCount?: number
-  instrumentalCount?: number
-  acapellaCount?: number
-  totalCount: number
-  installedBytes?: number
-  targetDir: string
-  foundDownloadZip?: string | null
+const OPEN_DIALOG = {
+  multiple: false,
+  directory: false,
+  title: 'Seleccionar orvela-audios.zip',
+  filters: [{ name: 'Archivo ZIP de audios', extensions: ['zip'] }],
 }
 
-function errorText(err: unknown): string {
-  return err instanceof Error ? err.message : String(err)
-}
+// The bridge client is only needed inside the desktop host.
+const hostClient = () => import('~/utils/host')
+
+// A quick double click must not stack two native dialogs: the import only starts (and sets
+// `busy`) once a file has been chosen.
+let choosingFile = false
 
 export function useAudioPack() {
+  const config = useRuntimeConfig()
   const status = useState<AudioStatus | null>('audio-pack-status', () => null)
   const orvelaDir = useState<string>('audio-pack-dir', () => '')
+  const progress = useState<AudioProgress | null>('audio-pack-progress', () => null)
+  const busy = useState<boolean>('audio-pack-busy', () => false)
   const errorMessage = useState<string | null>('audio-pack-error', () => null)
 
+  const progressPercent = computed(() => percentOf(progress.value))
+  const downloadUrl = computed(() => packDownloadUrl(config.public.releasesBase as string | undefined))
+
+  function applyStatus(next: AudioStatus) {
+    status.value = next
+    orvelaDir.value = next.ready ? next.targetDir : ''
+  }
+
   async function refreshAudioStatus(): Promise<AudioStatus | null> {
-    if (!isDesktopHost()) return null
+    if (!detectDesktopHost()) return null
     try {
-      const { invoke } = await import('~/utils/host')
+      const { invoke } = await hostClient()
       const next = await invoke<AudioStatus>('get_audio_status')
-      status.value = next
-      orvelaDir.value = next.ready ? next.targetDir : ''
+      applyStatus(next)
       return next
     }
     catch (err) {
@@ -38,5 +58,72 @@ export function useAudioPack() {
     }
   }
 
-  return { status, orvelaDir, errorMessage, refreshAudioStatus }
+  async function runPackTask(command: 'download_audio_pack' | 'import_audio_zip', args: Record<string, string>) {
+    if (!detectDesktopHost() || busy.value) return
+    busy.value = true
+    errorMessage.value = null
+    progress.value = startingProgress()
+    let unlisten: (() => Promise<void>) | undefined
+    try {
+      const { invoke, listen } = await hostClient()
+      // Subscribed before the call, so the first events are not lost.
+      unlisten = await listen<AudioProgress>(AUDIO_PROGRESS_EVENT, (event) => {
+        progress.value = event.payload
+      })
+      applyStatus(await invoke<AudioStatus>(command, args))
+    }
+    catch (err) {
+      errorMessage.value = errorText(err)
+    }
+    finally {
+      if (unlisten) {
+        await unlisten().catch(err => console.warn('[useAudioPack] No se pudo cancelar la suscripción de progreso:', err))
+      }
+      busy.value = false
+    }
+  }
+
+  async function downloadAudioPack() {
+    await runPackTask('download_audio_pack', { url: downloadUrl.value })
+  }
+
+  async function importAudioZipFromDisk() {
+    if (!detectDesktopHost() || busy.value || choosingFile) return
+    choosingFile = true
+    let picked: string | string[] | null
+    try {
+      const { open } = await hostClient()
+      picked = await open(OPEN_DIALOG)
+    }
+    catch (err) {
+      errorMessage.value = errorText(err)
+      return
+    }
+    finally {
+      choosingFile = false
+    }
+    if (typeof picked !== 'string' || !picked) return
+    await runPackTask('import_audio_zip', { zipPath: picked })
+  }
+
+  async function importDetectedZip() {
+    const zipPath = status.value?.foundDownloadZip
+    if (!zipPath) return
+    await runPackTask('import_audio_zip', { zipPath })
+  }
+
+  return {
+    isDesktopHost: detectDesktopHost(),
+    status,
+    orvelaDir,
+    progress,
+    busy,
+    errorMessage,
+    progressPercent,
+    downloadUrl,
+    refreshAudioStatus,
+    downloadAudioPack,
+    importAudioZipFromDisk,
+    importDetectedZip,
+  }
 }

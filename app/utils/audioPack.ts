@@ -1,0 +1,53 @@
+// Records the host's audio pack manager sends, and the small pure helpers the audio pack
+// client and its panel build on. No Vue, no window.
+
+/** The library state, as `get_audio_status` and the installing commands answer it. */
+export interface AudioStatus {
+  ready: boolean
+  cantadoCount?: number
+  instrumentalCount?: number
+  acapellaCount?: number
+  totalCount: number
+  installedBytes?: number
+  targetDir: string
+  foundDownloadZip?: string | null
+}
+
+export type AudioStage = 'downloading' | 'extracting' | 'done'
+
+/** One step of a running download or import (payload of `AUDIO_PROGRESS_EVENT`). */
+export interface AudioProgress {
+  stage: AudioStage
+  processed: number
+  total: number
+  message: string
+}
+
+export const AUDIO_PACK_FILE = 'orvela-audios.zip'
+export const AUDIO_PROGRESS_EVENT = 'audio-pack://progress'
+
+/** Used when the `releasesBase` setting is empty. */
+export const DEFAULT_RELEASES_BASE = 'https://releases.orvela.example/latest'
+
+/** What the panel shows before the host has said anything about the operation. */
+export function startingProgress(): AudioProgress {
+  return { stage: 'downloading', processed: 0, total: 0, message: 'Iniciando...' }
+}
+
+/** Address of the pack on the release server: the base without trailing slashes, then the file. */
+export function packDownloadUrl(releasesBase: string | null | undefined): string {
+  const base = (releasesBase || DEFAULT_RELEASES_BASE).replace(/\/+$/, '')
+  return `${base}/${AUDIO_PACK_FILE}`
+}
+
+/** Whole percentage 0 to 100, or undefined when there is no known total. */
+export function progressPercent(progress: Pick<AudioProgress, 'processed' | 'total'> | null | undefined): number | undefined {
+  if (!progress || !progress.total) return undefined
+  const percent = Math.round((progress.processed / progress.total) * 100)
+  return Math.min(100, Math.max(0, percent))
+}
+
+/** Host failures arrive as plain strings; anything else thrown on the way is an Error. */
+export function errorText(error: unknown): string {
+  return error instanceof Error ? error.message : String(error)
+}

@@ -7,11 +7,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
+HOST_BUILD=${HOST_BUILD:-host/build}  # the test build (make host-test)
 FUZZ_BUILD=host/build-fuzz
 CORPORA=host/fuzz/corpus
 FUZZ_SECONDS=${FUZZ_SECONDS:-60}
 INTERRUPT_ROUNDS=${INTERRUPT_ROUNDS:-50}
-TARGETS=(fuzz_asset_path fuzz_track_name fuzz_bridge_call fuzz_event_name)
+TARGETS=(fuzz_asset_path fuzz_track_name fuzz_bridge_call fuzz_event_name fuzz_archive)
 
 build_fuzz() {
   # clang 16 (Debian) brings libFuzzer and the sanitizer runtimes; the default clang cannot
@@ -50,14 +51,14 @@ failed=0
 
 log "# Orvela soak — $(date -u +%FT%TZ) — $(nproc) cores, load $(cut -d' ' -f1 /proc/loadavg)"
 
-[ -x host/build/tests/hostile_interrupt_test ] || {
-  echo "host/build has no test build: run 'make host-test' first" >&2
+[ -x "$HOST_BUILD"/tests/hostile_interrupt_test ] || {
+  echo "$HOST_BUILD has no test build: run 'make host-test' first" >&2
   exit 1
 }
 
 log ""
 log "## Killed extractions ($INTERRUPT_ROUNDS rounds)"
-if ORVELA_INTERRUPT_ROUNDS=$INTERRUPT_ROUNDS host/build/tests/hostile_interrupt_test \
+if ORVELA_INTERRUPT_ROUNDS=$INTERRUPT_ROUNDS "$HOST_BUILD"/tests/hostile_interrupt_test \
   >build/soak-interrupt.log 2>&1; then
   result=passed
 else
@@ -69,7 +70,7 @@ log "result: $result"
 
 log ""
 log "## Disk full, 20 repetitions (the racing writer lands differently each time)"
-if host/build/tests/hostile_disk_full_test --gtest_repeat=20 --gtest_brief=1 >build/soak-diskfull.log 2>&1; then
+if "$HOST_BUILD"/tests/hostile_disk_full_test --gtest_repeat=20 --gtest_brief=1 >build/soak-diskfull.log 2>&1; then
   log "result: passed ($(grep -c '^\[  PASSED  \]' build/soak-diskfull.log) of 20 repetitions)"
 else
   log "result: FAILED (see build/soak-diskfull.log)"
@@ -79,7 +80,7 @@ grep -q 'SKIPPED' build/soak-diskfull.log && log "note: skipped, no tmpfs could 
 
 log ""
 log "## Hostile archives"
-if host/build/tests/hostile_archive_test --gtest_brief=1 >build/soak-archive.log 2>&1; then
+if "$HOST_BUILD"/tests/hostile_archive_test --gtest_brief=1 >build/soak-archive.log 2>&1; then
   log "result: passed"
 else
   log "result: FAILED (see build/soak-archive.log)"

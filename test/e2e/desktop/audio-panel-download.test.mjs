@@ -91,7 +91,7 @@ test('the pack downloads from the release server with progress in MB and ends re
   const shown = progress.map(([message]) => message)
   assert.ok(shown.includes('Descargando audios: 3 MB / 3 MB') || shown.some(m => m.startsWith('Extrayendo')), JSON.stringify(shown))
   const bar = progress.find(([message]) => message === 'Conectando al servidor de descarga...')
-  if (bar) assert.deepEqual(bar.slice(1), [null, 'indeterminate'], 'no percentage without a total')
+  if (bar) assert.deepEqual(bar.slice(1, 3), [null, 'indeterminate'], 'no percentage without a total')
 
   const dataDir = join(app.xdg.data, 'org.orvela.Zorvana')
   assert.deepEqual(['orvela-audios.zip', 'orvela-audios.zip.part'].filter(f => existsSync(join(dataDir, f))), [])

@@ -68,7 +68,8 @@ export async function click(app, selector) {
 }
 
 /**
- * Starts recording what the progress block shows (message, percentage, bar state) and, through
+ * Starts recording what the progress block shows (message, percentage, bar state, with the
+ * panel's buttons at that moment) and, through
  * a listener of its own, every progress event the host sends, until `recorded` is read.
  */
 export async function startRecording(app) {
@@ -82,6 +83,7 @@ export async function startRecording(app) {
         block.querySelector('[data-testid=audio-progress-message]')?.textContent.trim(),
         block.querySelector('[data-testid=audio-progress-percent]')?.textContent.trim() ?? null,
         block.querySelector('[data-state]')?.dataset.state ?? null,
+        [...document.querySelectorAll('[data-testid=audio-banner] button')].map(b => `${b.textContent.trim()}${b.disabled ? ' [disabled]' : ''}`),
       ]
       if (JSON.stringify(seen.at(-1)) !== JSON.stringify(entry)) seen.push(entry)
     }

@@ -79,11 +79,8 @@ test('importing the full pack through the dialog shows live progress and ends re
   choose('full.zip')
   await startRecording(app)
   await click(app, SELECTORS.file)
-  const busy = await panelWhen(app, p => p.progress !== null)
-  assert.equal(busy.error, null, 'an operation clears the last error')
-  assert.ok(busy.buttons.includes(`${BUTTONS.download} [disabled]`), JSON.stringify(busy.buttons))
-  assert.ok(busy.buttons.includes(`${BUTTONS.file} [disabled]`), JSON.stringify(busy.buttons))
-  await shot('4-importing')
+  // The import may be over before a poll sees it: the recording below is what counts.
+  if ((await panel(app)).progress !== null) await shot('4-importing')
 
   const done = await panelWhen(app, p => p.ready !== null)
   assert.deepEqual(done, {
@@ -95,7 +92,12 @@ test('importing the full pack through the dialog shows live progress and ends re
   await app.waitFor(() => window.__panelEvents.some(([stage]) => stage === 'done'))
   const { progress, events } = await recorded(app)
   assert.deepEqual(events.filter(([stage]) => stage === 'done'), [['done', 'Audios importados correctamente para uso sin internet.']])
-  assert.deepEqual(progress[0], ['Iniciando...', null, 'indeterminate'], 'no percentage before the host reports a total')
+  assert.deepEqual(progress[0].slice(0, 3), ['Iniciando...', null, 'indeterminate'], 'no percentage before the host reports a total')
+  // The new status (with the archive in Descargas) may be drawn before the operation ends.
+  for (const [, , , buttons] of progress) {
+    assert.deepEqual(buttons.filter(b => !b.startsWith(BUTTONS.detected)), [`${BUTTONS.download} [disabled]`, `${BUTTONS.file} [disabled]`], 'disabled while busy')
+    assert.ok(buttons.every(b => b.endsWith('[disabled]')), JSON.stringify(buttons))
+  }
   const extracting = progress.filter(([message]) => message.startsWith('Extrayendo'))
   assert.ok(extracting.length > 0, JSON.stringify(progress))
   for (const [, percent, bar] of extracting) {
@@ -119,15 +121,17 @@ test('replacing from the archive in Descargas: two quick clicks make one import,
     button.click()
   })
   assert.ok(clicks.ok, JSON.stringify(clicks))
-  const running = await panelWhen(app, p => p.progress !== null)
-  assert.ok(!running.buttons.includes(BUTTONS.close), 'no " Cerrar " while busy')
+  await app.waitFor(() => window.__panelEvents.some(([stage]) => stage === 'done'), { timeout: 120_000 })
   const after = await panelWhen(app, p => p.progress === null)
   assert.equal(after.case, 'ready', 'a re-import that keeps the library ready leaves the panel open')
   assert.deepEqual(after.buttons, [BUTTONS.detected, BUTTONS.download, BUTTONS.file, BUTTONS.close])
   assert.equal(after.error, null)
   // A second call would have been refused as busy (an error line) or run a second import.
-  await app.waitFor(() => window.__panelEvents.some(([stage]) => stage === 'done'))
-  const { events } = await recorded(app)
+  const { events, progress } = await recorded(app)
+  assert.ok(progress.length > 0)
+  for (const [, , , buttons] of progress) {
+    assert.deepEqual(buttons, [`${BUTTONS.detected} [disabled]`, `${BUTTONS.download} [disabled]`, `${BUTTONS.file} [disabled]`], 'no " Cerrar " while busy')
+  }
   assert.equal(events.filter(([stage]) => stage === 'done').length, 1)
   assert.equal(events.filter(([, message]) => message === 'Extrayendo pistas de audio...').length, 1)
 

@@ -134,12 +134,16 @@ TEST(HostileInterrupt, KilledExtractionsLeaveOnlyWholeTracksAndTemporaries) {
   FakeAppHandle scratch;
   const Pack pack = make_pack(scratch.root() / "archives" / "orvela-audios.zip", rng);
 
-  // How long a whole extraction takes here; kills land anywhere from before its start to
-  // a little after its end.
-  const auto started = Clock::now();
-  ASSERT_TRUE(ap::extract_zip_into_dir(scratch, pack.zip, scratch.library()));
-  const auto whole_run = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - started);
-  std::uniform_int_distribution<long> pick(0, whole_run.count() * 11 / 10);
+  // How long a whole extraction takes here, with the archive in the page cache (the faster of
+  // two runs); kills land anywhere from before its start to its end.
+  std::chrono::microseconds whole_run = std::chrono::hours(1);
+  for (int run = 0; run < 2; ++run) {
+    const auto started = Clock::now();
+    ASSERT_TRUE(ap::extract_zip_into_dir(scratch, pack.zip, scratch.library()));
+    whole_run = std::min(whole_run, std::chrono::duration_cast<std::chrono::microseconds>(
+                                        Clock::now() - started));
+  }
+  std::uniform_int_distribution<long> pick(0, whole_run.count());
 
   unsigned interrupted = 0;
   int temporaries_seen = 0;

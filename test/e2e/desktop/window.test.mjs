@@ -32,6 +32,14 @@ test('the window shows the embedded UI with its title and minimum size', async (
   assert.ok(url.startsWith('app://localhost/'), url)
 })
 
+test('the app opens on the hymn list and going back does not return to the landing page', async () => {
+  await app.waitFor(() => location.pathname === '/online')
+  await app.back()
+  await new Promise(r => setTimeout(r, 500))
+  const url = await app.url()
+  assert.ok(new URL(url).pathname !== '/', url)
+})
+
 test('host commands answer, refusals carry their exact texts', async () => {
   const status = await app.run(async () => {
     const s = await window.__ORVELA_HOST__.invoke('get_audio_status')

@@ -46,7 +46,8 @@ export default defineNuxtConfig({
     injectRegister: false,
     filename: 'sw.js',
     manifestFilename: 'manifest.webmanifest',
-    client: { installPrompt: false },
+    // Registration, the install offer and the reload on update live in app/plugins/install-prompt.client.ts.
+    client: { installPrompt: false, registerPlugin: false },
     manifest: {
       name: 'Orvela Zorvana PC',
       short_name: 'Orvela',

@@ -149,6 +149,27 @@ test.describe('install offer', () => {
   })
 })
 
+test.describe('inside the desktop host', () => {
+  test.use({ serviceWorkers: 'allow' })
+
+  test('no worker is registered and no install offer is taken', async ({ page }) => {
+    await page.addInitScript(() => {
+      (window as unknown as Record<string, unknown>).__ORVELA_HOST__ = {
+        invoke: async () => ({ ready: false, cantadoCount: 0, instrumentalCount: 0, acapellaCount: 0, totalCount: 0, installedBytes: 0, targetDir: '/tmp/orvela', foundDownloadZip: null }),
+        listen: async () => () => {},
+        open: async () => null,
+      }
+    })
+    await page.goto('/docs')
+    await expect(page.getByRole('heading', { name: '¿Qué es el Orvela?' })).toBeVisible()
+    await page.waitForLoadState('load')
+    await page.waitForTimeout(1500)
+    expect(await offerInstall(page, 'accepted')).toBe(false)
+    await expect(page.getByRole('button', { name: 'Instalar' })).toHaveCount(0)
+    expect(await page.evaluate(async () => (await navigator.serviceWorker.getRegistrations()).length)).toBe(0)
+  })
+})
+
 test.describe('documentation', () => {
   const pages: Array<[string, string, string]> = [
     ['/docs', '¿Qué es el Orvela? | Documentación Orvela Zorvana', '¿Qué es el Orvela?'],

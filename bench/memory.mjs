@@ -42,7 +42,9 @@ try {
     execFileSync('lame', ['--silent', '-b', '32', wav, join(lib, r, hymn.mp3Filename)])
   }
   await app.navigate(`app://localhost/online/${hymn.id}`)
-  await app.waitFor(() => { const a = document.querySelector('audio'); return a && !a.paused && a.currentTime > 2 }, { timeout: 60000 })
+  // The local track is loaded into the page; with no sound device it may not advance.
+  await app.waitFor(() => { const a = document.querySelector('audio'); return a && a.currentSrc.startsWith('blob:') && a.readyState >= 1 }, { timeout: 60000 })
+  await new Promise(r => setTimeout(r, 3000))
   const hostPid = Number(execFileSync('pgrep', ['-n', '-f', APP_BINARY], { encoding: 'utf8' }).trim())
   const pids = tree(hostPid)
   const byName = {}

@@ -12,16 +12,18 @@ const SHARDS = 4
 test.skip(!process.env.ORVELA_HYMN_REVIEW, 'review pass runs on demand')
 test.describe.configure({ mode: 'parallel', timeout: 40 * 60_000 })
 
-/** Pauses the track at t and waits until the stage has been redrawn. */
-async function showAt(page: Page, time: number) {
-  await page.locator('audio').evaluate(async (el: HTMLAudioElement, t: number) => {
-    if (el.readyState < 1) await new Promise(r => el.addEventListener('loadedmetadata', r, { once: true }))
+/** Pauses the track at t and waits until the stage has been redrawn; false when the track never got there. */
+async function showAt(page: Page, time: number): Promise<boolean> {
+  return await page.locator('audio').evaluate(async (el: HTMLAudioElement, t: number) => {
+    const within = (ms: number, what: Promise<unknown>) =>
+      Promise.race([what.then(() => true), new Promise<boolean>(r => setTimeout(() => r(false), ms))])
+    if (el.readyState < 1 && !await within(15_000, new Promise(r => el.addEventListener('loadedmetadata', r, { once: true })))) return false
     el.pause()
-    await new Promise<void>((resolve) => {
-      el.addEventListener('seeked', () => resolve(), { once: true })
-      el.currentTime = t
-    })
+    const seeked = new Promise(r => el.addEventListener('seeked', r, { once: true }))
+    el.currentTime = t
+    if (!await within(5_000, seeked)) return false
     await new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r)))
+    return true
   }, time)
 }
 
@@ -90,6 +92,7 @@ for (let shard = 0; shard < SHARDS; shard++) {
     const longest = Math.max(...hymns.flatMap(h => h.sequence.map(s => s.timestamp)))
     await serveAudio(page, {}, toneMp3(Math.ceil(longest + 10), 220))
     const overflows: unknown[] = []
+    const unreached: string[] = []
     let blocks = 0
     for (const [i, hymn] of hymns.entries()) {
       if (i === 0) await open(page, hymn)
@@ -97,7 +100,10 @@ for (let shard = 0; shard < SHARDS; shard++) {
       for (const mode of ['words', 'plain'] as const) {
         if (mode === 'plain') await page.getByRole('button', { name: 'Ver letra' }).click()
         for (const step of hymn.sequence) {
-          await showAt(page, step.timestamp + 0.01)
+          if (!await showAt(page, step.timestamp + 0.01)) {
+            unreached.push(`${hymn.number}/${step.position}/${mode}`)
+            continue
+          }
           const m = await page.evaluate(() => {
             const stage = document.querySelector('[data-testid="lyric-stage"]') as HTMLElement
             const block = document.querySelector('[data-testid="lyric-block"]') as HTMLElement | null
@@ -119,9 +125,9 @@ for (let shard = 0; shard < SHARDS; shard++) {
         }
       }
     }
-    const report = { shard: shard + 1, hymns: hymns.length, blocks, overflowing: overflows.length, overflows }
+    const report = { shard: shard + 1, hymns: hymns.length, blocks, overflowing: overflows.length, overflows, unreached }
     writeFileSync(`${outDir}/overflow-${shard + 1}.json`, JSON.stringify(report, null, 1))
-    console.log(`overflow shard ${shard + 1}: ${overflows.length} of ${blocks} blocks over ${hymns.length} hymns`)
+    console.log(`overflow shard ${shard + 1}: ${overflows.length} of ${blocks} blocks over ${hymns.length} hymns, ${unreached.length} steps not reached`)
   })
 }
 

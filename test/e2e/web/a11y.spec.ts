@@ -21,8 +21,6 @@ const pages: Array<[string, Ready]> = [
 
 const HYMN_PAGE = '/online/300'
 const hymnReady: Ready = page => expect(page.getByRole('button', { name: 'Reproducir' })).toBeVisible()
-// The hymn page fills the window with the player and has no main landmark yet.
-const HYMN_PAGE_LANDMARK_RULES = ['landmark-one-main', 'region']
 
 async function audit(page: Page, path: string, mode: 'dark' | 'light', ready: Ready, disabled: string[] = []) {
   // Long enough that the hymn page does not reach the end of the track and leave during the audit.
@@ -45,11 +43,7 @@ for (const mode of ['dark', 'light'] as const) {
       })
     }
 
-    test(`${HYMN_PAGE} has no axe violations besides its landmarks`, async ({ page }) => {
-      expect(await audit(page, HYMN_PAGE, mode, hymnReady, HYMN_PAGE_LANDMARK_RULES)).toEqual([])
-    })
-
-    test.fixme(`${HYMN_PAGE} has a main landmark holding its content`, async ({ page }) => {
+    test(`${HYMN_PAGE} has no axe violations`, async ({ page }) => {
       expect(await audit(page, HYMN_PAGE, mode, hymnReady)).toEqual([])
     })
   })

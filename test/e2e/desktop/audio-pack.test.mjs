@@ -84,9 +84,15 @@ test('a track read from the library plays as an audio/mpeg Blob', async () => {
     const bytes = await window.__ORVELA_HOST__.invoke('read_hymn_audio', { hymnType: 'Acapella', filename: '7.mp3' })
     const url = URL.createObjectURL(new Blob([bytes], { type: 'audio/mpeg' }))
     const audio = new Audio()
+    // GStreamer may report metadata before it knows an MP3's length; the length follows.
     const duration = await new Promise((resolve, reject) => {
-      audio.addEventListener('loadedmetadata', () => resolve(audio.duration))
+      const known = () => { if (Number.isFinite(audio.duration) && audio.duration > 0) resolve(audio.duration) }
+      audio.addEventListener('loadedmetadata', known)
+      audio.addEventListener('durationchange', known)
+      audio.addEventListener('canplay', known)
       audio.addEventListener('error', () => reject(new Error(`media error ${audio.error?.code}`)))
+      setTimeout(() => reject(new Error(`no duration, readyState ${audio.readyState}`)), 15000)
+      audio.preload = 'auto'
       audio.src = url
     })
     URL.revokeObjectURL(url)

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <exception>
 #include <expected>
 #include <filesystem>
 #include <optional>
@@ -24,6 +25,12 @@ std::string system_error_text(int errnum);
 
 // Bytes as text, every invalid UTF-8 sequence replaced by U+FFFD.
 std::string utf8_lossy(std::string_view bytes);
+
+// A regular file, following links.
+bool is_regular_following_links(const fs::path& p);
+
+// The text of a blocking worker's failure, for "Fallo tarea de extraccion: ".
+std::string worker_failure_text(const std::exception_ptr& error);
 
 bool ascii_iequals(std::string_view a, std::string_view b);
 std::string ascii_lower(std::string_view text);

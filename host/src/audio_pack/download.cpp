@@ -144,15 +144,6 @@ void ensure_curl_global() {
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-std::string worker_text(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (...) {
-    return "task panicked";
-  }
-}
 
 }  // namespace
 
@@ -273,7 +264,7 @@ std::expected<AudioStatus, std::string> download_audio_pack_with(AppHandle& app,
   try {
     extracted = work.get();
   } catch (...) {
-    return std::unexpected("Fallo tarea de extraccion: " + worker_text(std::current_exception()));
+    return std::unexpected("Fallo tarea de extraccion: " + detail::worker_failure_text(std::current_exception()));
   }
   fs::remove(complete, ec);
   if (!extracted) return std::unexpected(extracted.error());

@@ -15,20 +15,7 @@ namespace orvela::audio_pack {
 
 namespace {
 
-bool is_regular_following_links(const fs::path& p) {
-  struct stat st {};
-  return ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
 
-std::string lost_worker_text(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (...) {
-    return "task panicked";
-  }
-}
 
 struct DirCloser {
   void operator()(DIR* d) const { closedir(d); }
@@ -46,7 +33,7 @@ std::optional<fs::path> find_by_key(const fs::path& folder, std::string_view key
     const std::string lowered = detail::ascii_lower(name);
     if (!lowered.ends_with(".mp3")) continue;
     const fs::path candidate = folder / name;
-    if (is_regular_following_links(candidate)) return candidate;
+    if (detail::is_regular_following_links(candidate)) return candidate;
   }
   return std::nullopt;
 }
@@ -83,7 +70,7 @@ std::expected<AudioStatus, std::string> import_audio_zip(AppHandle& app,
   if (!busy) return std::unexpected(busy.error());
 
   const fs::path zip(zip_path);
-  if (zip_path.empty() || !is_regular_following_links(zip)) {
+  if (zip_path.empty() || !detail::is_regular_following_links(zip)) {
     return std::unexpected("El archivo ZIP seleccionado no existe.");
   }
   auto library = app_orvela_dir(app);
@@ -96,7 +83,7 @@ std::expected<AudioStatus, std::string> import_audio_zip(AppHandle& app,
     extracted = work.get();
   } catch (...) {
     return std::unexpected("Fallo tarea de extraccion: " +
-                           lost_worker_text(std::current_exception()));
+                           detail::worker_failure_text(std::current_exception()));
   }
   if (!extracted) return std::unexpected(extracted.error());
 
@@ -119,12 +106,12 @@ std::expected<std::vector<std::uint8_t>, std::string> read_hymn_audio(
 
   const fs::path folder = active->dir / rendition;
   fs::path candidate = folder / *name;
-  if (!is_regular_following_links(candidate)) {
+  if (!detail::is_regular_following_links(candidate)) {
     if (auto key = detail::fallback_key(*name)) {
       if (auto found = find_by_key(folder, *key)) candidate = *found;
     }
   }
-  if (!is_regular_following_links(candidate)) {
+  if (!detail::is_regular_following_links(candidate)) {
     return std::unexpected("Archivo no encontrado: " + path_text(candidate));
   }
 

@@ -102,10 +102,6 @@ AudioStatus inspect_orvela_dir(const fs::path& dir) {
 
 namespace {
 
-bool is_regular_following_links(const fs::path& p) {
-  struct stat st {};
-  return stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
 
 bool exists_following_links(const fs::path& p) {
   struct stat st {};
@@ -120,7 +116,7 @@ std::expected<ActiveLibrary, std::string> resolve_active_library(const AppHandle
   std::optional<std::string> found_zip;
   if (auto downloads = app.download_dir()) {
     const auto candidate = *downloads / kDownloadZipName;
-    if (is_regular_following_links(candidate)) found_zip = path_text(candidate);
+    if (detail::is_regular_following_links(candidate)) found_zip = path_text(candidate);
   }
 
   auto primary_dir = app_orvela_dir(app);

@@ -2,62 +2,32 @@
 #include <cstdio>
 #include <system_error>
 
+#include <sys/stat.h>
+
+#include <exception>
+
+#include "app/core/utf8.hpp"
 #include "audio_pack/detail.hpp"
 
 namespace orvela::audio_pack::detail {
 
 std::string system_error_text(int errnum) { return std::system_category().message(errnum); }
 
-std::string utf8_lossy(std::string_view in) {
-  static constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
-  std::string out;
-  out.reserve(in.size());
-  const auto* s = reinterpret_cast<const unsigned char*>(in.data());
-  const std::size_t n = in.size();
-  std::size_t i = 0;
-  while (i < n) {
-    const unsigned char c = s[i];
-    if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
-      ++i;
-      continue;
-    }
-    // Length of the sequence and the allowed range of its second byte (no overlongs,
-    // no surrogates, nothing above U+10FFFF).
-    std::size_t len = 0;
-    unsigned char lo = 0x80, hi = 0xBF;
-    if (c >= 0xC2 && c <= 0xDF) {
-      len = 2;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      len = 3;
-      if (c == 0xE0) lo = 0xA0;
-      if (c == 0xED) hi = 0x9F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      len = 4;
-      if (c == 0xF0) lo = 0x90;
-      if (c == 0xF4) hi = 0x8F;
-    }
-    if (len == 0) {
-      out += kReplacement;
-      ++i;
-      continue;
-    }
-    std::size_t j = 1;
-    for (; j < len && i + j < n; ++j) {
-      const unsigned char b = s[i + j];
-      const unsigned char min = j == 1 ? lo : 0x80;
-      const unsigned char max = j == 1 ? hi : 0xBF;
-      if (b < min || b > max) break;
-    }
-    if (j == len) {
-      out.append(in.substr(i, len));
-    } else {
-      // The maximal valid prefix becomes one replacement character.
-      out += kReplacement;
-    }
-    i += j;
+std::string utf8_lossy(std::string_view in) { return orvela::utf8_lossy(in); }
+
+bool is_regular_following_links(const fs::path& p) {
+  struct stat st {};
+  return ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string worker_failure_text(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return "task panicked";
   }
-  return out;
 }
 
 namespace {

@@ -1,7 +1,8 @@
 // Audio pack benchmarks.
 //
 //  - BM_StatusFullLibrary: get_audio_status over a ready library of 1,839 tracks (it runs on
-//    the main thread, so it should stay well under 5 ms).
+//    the main thread, so it should stay well under 5 ms); BM_ListLibrary is the reference, the
+//    standard library's recursive walk adding up the same files' sizes.
 //  - BM_InstallPack / BM_UnzipAndSync: installing a generated pack of 1,839 stored tracks of
 //    about 2 MB (3.7 GB) against `unzip -o` of the same archive followed by `sync`, into the same
 //    file system. Both run once per repetition; set ORVELA_BENCH_PACK_DIR to choose the disk
@@ -11,14 +12,18 @@
 //    into the ".part" file, progress events) against `curl -o` of the same 512 MiB body from the
 //    same loopback server.
 //
-// Run: host/build/audio_pack_bench --benchmark_filter=Status
-//      host/build/audio_pack_bench --benchmark_filter='Install|Unzip' --benchmark_repetitions=2
+// Each case is timed once per repetition, so medians and percentiles come from the repetitions;
+// --benchmark_enable_random_interleaving=true alternates a figure and its reference.
+// Run: host/build/bench/audio_pack_bench --benchmark_filter='Status|List'
+//      ORVELA_BENCH_TRACK_BYTES=280000 host/build/bench/audio_pack_bench --benchmark_filter='Install|Unzip'
 
 #include <benchmark/benchmark.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <random>
+#include <vector>
 
 #include "../tests/fixtures/audio_support.hpp"
 #include "../tests/fixtures/loopback_http.hpp"
@@ -33,9 +38,32 @@ namespace {
 
 constexpr int kTracksPerRendition = 613;
 
+double percentile(const std::vector<double>& v, double p) {
+  auto sorted = v;
+  std::sort(sorted.begin(), sorted.end());
+  return sorted[static_cast<std::size_t>(p * static_cast<double>(sorted.size() - 1))];
+}
+
+// One timed run per repetition, reported as median and 95th percentile.
+void repeated(benchmark::internal::Benchmark* b, int repetitions, benchmark::TimeUnit unit) {
+  b->Iterations(1)
+      ->Repetitions(repetitions)
+      ->ReportAggregatesOnly(true)
+      ->ComputeStatistics("p95", [](const std::vector<double>& v) { return percentile(v, 0.95); })
+      ->UseRealTime()
+      ->Unit(unit);
+}
+
+// One library shared by the status case and its reference; removed at exit.
+FakeAppHandle& full_library() {
+  static FakeAppHandle app;
+  static const bool made = (orvela::test::make_library(app.library(), kTracksPerRendition, 4096), true);
+  (void)made;
+  return app;
+}
+
 void BM_StatusFullLibrary(benchmark::State& state) {
-  FakeAppHandle app;
-  orvela::test::make_library(app.library(), kTracksPerRendition, 4096);
+  FakeAppHandle& app = full_library();
   for (auto _ : state) {
     auto status = ap::get_audio_status(app);
     if (!status || status->total_count != 3 * kTracksPerRendition) {
@@ -45,7 +73,26 @@ void BM_StatusFullLibrary(benchmark::State& state) {
     benchmark::DoNotOptimize(status);
   }
 }
-BENCHMARK(BM_StatusFullLibrary)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StatusFullLibrary)->Apply([](auto* b) { repeated(b, 60, benchmark::kMillisecond); });
+
+void BM_ListLibrary(benchmark::State& state) {
+  const fs::path root = full_library().library();
+  for (auto _ : state) {
+    std::uintmax_t files = 0;
+    std::uintmax_t bytes = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+      if (!entry.is_regular_file()) continue;
+      ++files;
+      bytes += entry.file_size();
+    }
+    if (files != 3 * kTracksPerRendition) {
+      state.SkipWithError("unexpected listing");
+      break;
+    }
+    benchmark::DoNotOptimize(bytes);
+  }
+}
+BENCHMARK(BM_ListLibrary)->Apply([](auto* b) { repeated(b, 60, benchmark::kMillisecond); });
 
 // A partial primary library also scans the two alternative candidates.
 void BM_StatusPartialWithCandidates(benchmark::State& state) {
@@ -146,7 +193,7 @@ void BM_InstallPack(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * fs::file_size(zip)));
   drop_output(out);
 }
-BENCHMARK(BM_InstallPack)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_InstallPack)->Apply([](auto* b) { repeated(b, 3, benchmark::kSecond); });
 
 void BM_UnzipAndSync(benchmark::State& state) {
   const fs::path& zip = pack_archive();
@@ -164,7 +211,7 @@ void BM_UnzipAndSync(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * fs::file_size(zip)));
   drop_output(out);
 }
-BENCHMARK(BM_UnzipAndSync)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_UnzipAndSync)->Apply([](auto* b) { repeated(b, 3, benchmark::kSecond); });
 
 constexpr std::size_t kDownloadBytes = std::size_t{512} << 20;
 
@@ -204,7 +251,7 @@ void BM_FetchLoopback(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kDownloadBytes));
 }
-BENCHMARK(BM_FetchLoopback)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_FetchLoopback)->Apply([](auto* b) { repeated(b, 5, benchmark::kMillisecond); });
 
 void BM_CurlLoopback(benchmark::State& state) {
   auto& server = download_server();
@@ -223,7 +270,7 @@ void BM_CurlLoopback(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kDownloadBytes));
 }
-BENCHMARK(BM_CurlLoopback)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_CurlLoopback)->Apply([](auto* b) { repeated(b, 5, benchmark::kMillisecond); });
 
 }  // namespace
 

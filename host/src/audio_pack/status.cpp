@@ -4,6 +4,8 @@
 
 #include <cstring>
 #include <memory>
+#include <system_error>
+#include <thread>
 
 #include "audio_pack/audio_pack.hpp"
 #include "audio_pack/detail.hpp"
@@ -88,11 +90,25 @@ std::pair<std::uint64_t, std::uint64_t> count_mp3_in_dir(const fs::path& dir) {
 AudioStatus inspect_orvela_dir(const fs::path& dir) {
   AudioStatus s;
   std::uint64_t* counts[] = {&s.cantado_count, &s.instrumental_count, &s.acapella_count};
+  // The call blocks the UI thread and is nearly all metadata reads: the three folders are read
+  // at once.
+  std::pair<std::uint64_t, std::uint64_t> found[3];
+  {
+    std::jthread helpers[2];
+    for (std::size_t i = 1; i < 3; ++i) {
+      auto scan = [&found, &dir, i] { found[i] = count_mp3_in_dir(dir / detail::kRenditions[i]); };
+      try {
+        helpers[i - 1] = std::jthread(scan);
+      } catch (const std::system_error&) {
+        scan();  // no thread to spare: read it here
+      }
+    }
+    found[0] = count_mp3_in_dir(dir / detail::kRenditions[0]);
+  }
   for (std::size_t i = 0; i < 3; ++i) {
-    auto [n, b] = count_mp3_in_dir(dir / detail::kRenditions[i]);
-    *counts[i] = n;
-    s.total_count += n;
-    s.installed_bytes += b;
+    *counts[i] = found[i].first;
+    s.total_count += found[i].first;
+    s.installed_bytes += found[i].second;
   }
   s.ready = s.cantado_count >= kReadyMinimum && s.instrumental_count >= kReadyMinimum &&
             s.acapella_count >= kReadyMinimum;

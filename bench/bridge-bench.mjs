@@ -1,9 +1,10 @@
-// Bridge figures in the real window: small-call round trip, a 5 MB track to a playable Blob as raw
-// bytes vs the same bytes as a JSON array of numbers over the same transport, and the status scan
-// of a full library. Prints one JSON line.
+// Bridge figures in the real window: a 5 MB track to a playable Blob as raw bytes vs the same
+// bytes as a JSON array of numbers over the same transport, and the status scan of a full
+// library vs the smallest bridge call.
 import { mkdirSync, writeFileSync } from 'node:fs'
 import { join } from 'node:path'
 import { Desktop } from '../test/e2e/desktop/driver.mjs'
+import { record } from './rows.mjs'
 
 const app = await new Desktop().start()
 try {
@@ -21,33 +22,48 @@ try {
 
   const out = await app.run(async () => {
     const host = window.__ORVELA_HOST__
-    const median = v => [...v].sort((a, b) => a - b)[Math.floor(v.length / 2)]
-    const time = async (n, fn) => {
-      const t = []
-      for (let i = 0; i < n; i++) {
+    // Figure and reference alternate, so that both see the same machine. The page clock is
+    // coarse (whole milliseconds), so each sample is the mean of a batch of calls.
+    const pair = async (n, batch, fig, ref) => {
+      const a = []
+      const b = []
+      const time = async (fn, into) => {
         const s = performance.now()
-        await fn()
-        t.push(performance.now() - s)
+        for (let i = 0; i < batch; i++) await fn()
+        into.push((performance.now() - s) / batch)
       }
-      return median(t)
+      for (let i = 0; i < n; i++) {
+        await time(fig, a)
+        await time(ref, b)
+      }
+      return [a, b]
     }
-    const small = await time(200, () => host.invoke('event:unlisten', { event: 'x', eventId: 0 }))
-    const status = await time(30, () => host.invoke('get_audio_status'))
-    const raw = await time(7, async () => {
+    const status = await pair(15, 10, () => host.invoke('get_audio_status'),
+      () => host.invoke('event:unlisten', { event: 'x', eventId: 0 }))
+    const track = await pair(7, 1, async () => {
       const bytes = await host.invoke('read_hymn_audio', { hymnType: 'cantado', filename: '900.mp3' })
       URL.revokeObjectURL(URL.createObjectURL(new Blob([bytes], { type: 'audio/mpeg' })))
-    })
-    const json = await time(3, async () => {
+    }, async () => {
       const text = await host.invoke('read_hymn_audio', { hymnType: 'cantado', filename: '901.mp3' })
       const bytes = new Uint8Array(JSON.parse(new TextDecoder().decode(text)))
       URL.revokeObjectURL(URL.createObjectURL(new Blob([bytes], { type: 'audio/mpeg' })))
     })
-    return { small_call_ms: small, status_1839_ms: status, track5mb_raw_ms: raw, track5mb_json_ms: json }
+    return { status, track }
   })
   if (!out.ok) throw new Error(out.e)
-  const v = out.v
-  v.json_over_raw = +(v.track5mb_json_ms / v.track5mb_raw_ms).toFixed(1)
-  console.log(JSON.stringify(v))
+  const { status, track } = out.v
+  const { median, p95 } = await import('./rows.mjs')
+  record({
+    group: 'Bridge (real window)', figure: 'get_audio_status from the page, 1,839 tracks', unit: 'ms',
+    value: median(status[0]), runs: status[0].length,
+    reference: 'smallest bridge call, same page', refValue: median(status[1]),
+    note: 'each run is the mean of 10 calls in a row: the page clock counts whole milliseconds',
+  })
+  record({
+    group: 'Bridge (real window)', figure: 'read_hymn_audio 5 MB to an audio Blob, raw bytes', unit: 'ms',
+    value: median(track[0]), runs: track[0].length,
+    reference: 'same bytes as a JSON number array', refValue: median(track[1]),
+  })
 }
 finally {
   await app.stop()

@@ -1,13 +1,14 @@
 // Cold start of the real window to the hymn list with its first 20 cards rendered, against a
-// minimal WebKitGTK program loading a static page (host/build/bench/minimal_webview). Medians.
+// minimal WebKitGTK program loading a static page (host/build/bench/minimal_webview). Both are
+// timed from process start, in alternation; medians of RUNS runs.
 import { spawn } from 'node:child_process'
-import { writeFileSync, mkdtempSync } from 'node:fs'
+import { writeFileSync, mkdtempSync, rmSync } from 'node:fs'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { Desktop, ROOT } from '../test/e2e/desktop/driver.mjs'
+import { median, record } from './rows.mjs'
 
 const runs = Number(process.env.RUNS ?? 5)
-const median = v => [...v].sort((a, b) => a - b)[Math.floor(v.length / 2)]
 
 async function appStart() {
   const app = new Desktop()
@@ -21,10 +22,7 @@ async function appStart() {
   return ms
 }
 
-async function referenceStart() {
-  const dir = mkdtempSync(join(tmpdir(), 'orvela-ref-'))
-  const page = join(dir, 'index.html')
-  writeFileSync(page, '<!doctype html><title>ref</title><h1>Referencia</h1>')
+async function referenceStart(page) {
   const app = new Desktop()
   await app.startEnvironment() // Xvfb and D-Bus; the reference runs beside them
   const t0 = performance.now()
@@ -38,10 +36,21 @@ async function referenceStart() {
   return ms
 }
 
-const ours = []
-const ref = []
-for (let i = 0; i < runs; i++) {
-  ref.push(await referenceStart())
-  ours.push(await appStart())
+const dir = mkdtempSync(join(tmpdir(), 'orvela-ref-'))
+try {
+  const page = join(dir, 'index.html')
+  writeFileSync(page, '<!doctype html><title>ref</title><h1>Referencia</h1>')
+  const ours = []
+  const ref = []
+  for (let i = 0; i < runs; i++) {
+    ref.push(await referenceStart(page))
+    ours.push(await appStart())
+  }
+  record({
+    group: 'Start and memory (real window)', figure: 'cold start to the hymn list, 20 cards (WebDriver start included)', unit: 'ms',
+    value: median(ours), runs, reference: 'minimal WebKitGTK program, static page', refValue: median(ref),
+  })
 }
-console.log(JSON.stringify({ cold_start_hymn_list_ms: Math.round(median(ours)), reference_static_page_ms: Math.round(median(ref)), ratio: +(median(ours) / median(ref)).toFixed(2) }))
+finally {
+  rmSync(dir, { recursive: true, force: true })
+}

@@ -1,9 +1,13 @@
 // Proportional memory (PSS) of the host and its WebKit processes while a hymn plays from the
-// local library. Prints one JSON line.
-import { execFileSync } from 'node:child_process'
-import { mkdirSync, readFileSync, readdirSync } from 'node:fs'
+// local library, against the minimal WebKitGTK program showing a static page. Medians of RUNS.
+import { execFileSync, spawn } from 'node:child_process'
+import { mkdirSync, readFileSync, readdirSync, writeFileSync } from 'node:fs'
 import { join } from 'node:path'
 import { Desktop, APP_BINARY, ROOT } from '../test/e2e/desktop/driver.mjs'
+import { median, record } from './rows.mjs'
+
+const runs = Number(process.env.RUNS ?? 3)
+const sleep = ms => new Promise(r => setTimeout(r, ms))
 
 function pss(pid) {
   try {
@@ -13,7 +17,8 @@ function pss(pid) {
   catch { return 0 }
 }
 
-function tree(root) {
+// KiB by process name over `root` and all its descendants.
+function treePss(root) {
   const children = new Map()
   for (const p of readdirSync('/proc').filter(d => /^\d+$/.test(d))) {
     try {
@@ -23,39 +28,78 @@ function tree(root) {
     }
     catch { /* gone */ }
   }
-  const out = []
-  const walk = (p) => { out.push(p); for (const c of children.get(p) ?? []) walk(c) }
+  const byName = {}
+  const walk = (p) => {
+    try {
+      const name = readFileSync(`/proc/${p}/comm`, 'utf8').trim()
+      byName[name] = (byName[name] ?? 0) + pss(p)
+    }
+    catch { /* gone */ }
+    for (const c of children.get(p) ?? []) walk(c)
+  }
   walk(root)
-  return out
+  return byName
+}
+const total = byName => Object.values(byName).reduce((a, b) => a + b, 0)
+
+async function ours() {
+  const app = new Desktop()
+  await app.start()
+  try {
+    const catalogue = JSON.parse(readFileSync(join(ROOT, 'public/data/himnos.json'), 'utf8'))
+    const hymn = catalogue.hymns[0]
+    const lib = join(app.xdg.data, 'org.orvela.Zorvana', 'orvela')
+    const wav = join(app.xdg.root, 'tone.wav')
+    execFileSync('sox', ['-n', '-r', '22050', '-c', '1', wav, 'synth', '120', 'sine', '330'])
+    for (const r of ['cantado', 'instrumental', 'acapella']) {
+      mkdirSync(join(lib, r), { recursive: true })
+      execFileSync('lame', ['--silent', '-b', '32', wav, join(lib, r, hymn.mp3Filename)])
+    }
+    await app.navigate(`app://localhost/online/${hymn.id}`)
+    // The local track is loaded into the page; with no sound device it may not advance.
+    await app.waitFor(() => { const a = document.querySelector('audio'); return a && a.currentSrc.startsWith('blob:') && a.readyState >= 1 }, { timeout: 60000 })
+    await sleep(3000)
+    const hostPid = Number(execFileSync('pgrep', ['-n', '-f', APP_BINARY], { encoding: 'utf8' }).trim())
+    return treePss(hostPid)
+  }
+  finally {
+    await app.stop()
+    app.cleanup()
+  }
 }
 
-const app = new Desktop()
-await app.start()
-try {
-  const catalogue = JSON.parse(readFileSync(join(ROOT, 'public/data/himnos.json'), 'utf8'))
-  const hymn = catalogue.hymns[0]
-  const lib = join(app.xdg.data, 'org.orvela.Zorvana', 'orvela')
-  const wav = join(app.xdg.root, 'tone.wav')
-  execFileSync('sox', ['-n', '-r', '22050', '-c', '1', wav, 'synth', '120', 'sine', '330'])
-  for (const r of ['cantado', 'instrumental', 'acapella']) {
-    mkdirSync(join(lib, r), { recursive: true })
-    execFileSync('lame', ['--silent', '-b', '32', wav, join(lib, r, hymn.mp3Filename)])
+async function reference() {
+  const app = new Desktop()
+  await app.startEnvironment()
+  const page = join(app.xdg.root, 'index.html')
+  writeFileSync(page, '<!doctype html><title>ref</title><h1>Referencia</h1>')
+  const child = spawn(join(ROOT, 'host/build/bench/minimal_webview'), [page, '--stay'], { env: app.env, stdio: ['ignore', 'pipe', 'ignore'] })
+  try {
+    await new Promise((resolve, reject) => {
+      child.stdout.on('data', d => String(d).includes('loaded') && resolve())
+      child.on('exit', code => reject(new Error(`reference exited ${code}`)))
+    })
+    await sleep(3000)
+    return treePss(child.pid)
   }
-  await app.navigate(`app://localhost/online/${hymn.id}`)
-  // The local track is loaded into the page; with no sound device it may not advance.
-  await app.waitFor(() => { const a = document.querySelector('audio'); return a && a.currentSrc.startsWith('blob:') && a.readyState >= 1 }, { timeout: 60000 })
-  await new Promise(r => setTimeout(r, 3000))
-  const hostPid = Number(execFileSync('pgrep', ['-n', '-f', APP_BINARY], { encoding: 'utf8' }).trim())
-  const pids = tree(hostPid)
-  const byName = {}
-  for (const p of pids) {
-    const name = readFileSync(`/proc/${p}/comm`, 'utf8').trim()
-    byName[name] = (byName[name] ?? 0) + pss(p)
+  finally {
+    child.kill('SIGTERM')
+    await app.stop()
+    app.cleanup()
   }
-  const total = Object.values(byName).reduce((a, b) => a + b, 0)
-  console.log(JSON.stringify({ pss_total_mib: +(total / 1024).toFixed(1), by_process_mib: Object.fromEntries(Object.entries(byName).map(([k, v]) => [k, +(v / 1024).toFixed(1)])) }))
 }
-finally {
-  await app.stop()
-  app.cleanup()
+
+const mine = []
+const refs = []
+for (let i = 0; i < runs; i++) {
+  refs.push(total(await reference()))
+  mine.push(await ours())
 }
+const mib = kib => +(kib / 1024).toFixed(1)
+const middle = mine.map(total).indexOf(median(mine.map(total)))
+const parts = Object.entries(mine[middle]).sort((a, b) => b[1] - a[1]).map(([k, v]) => `${k} ${mib(v)}`).join(', ')
+record({
+  group: 'Start and memory (real window)', figure: 'PSS while a hymn plays, host + WebKit processes', unit: 'MiB',
+  value: mib(median(mine.map(total))), runs, reference: 'minimal WebKitGTK program, static page', refValue: mib(median(refs)),
+  note: parts,
+})

@@ -1,10 +1,11 @@
 // Search speed over a full-size catalogue: the ranking runs on every keystroke over the
 // last filtered set, the filter once per pause in typing over all 613 hymns.
-// Besides Vitest's table, each case prints its 95th percentile (p95) in milliseconds.
+// Reference, timed in the same run: a bare case-insensitive substring scan of every hymn's title
+// and lyrics (texts lowered ahead), the least any search over the catalogue has to do.
 import { readFileSync } from 'node:fs'
-import { performance } from 'node:perf_hooks'
 import { afterAll, bench, describe } from 'vitest'
 import { filterHymns, rankHymns, type SearchableHymn } from '../../app/utils/search'
+import { recordRow, Samples } from './record'
 
 const WORDS = ['señor', 'santo', 'gloria', 'gracia', 'amor', 'cristo', 'jesús', 'cantad', 'alabad', 'rey',
   'luz', 'paz', 'cielo', 'tierra', 'corazón', 'alma', 'vida', 'fe', 'esperanza', 'salvador', 'padre',
@@ -33,51 +34,56 @@ const sample = (JSON.parse(readFileSync('public/data/himnos.json', 'utf8')) as {
 const hymns = sample.length >= 613 ? sample : syntheticCatalogue()
 const fresh = () => JSON.parse(JSON.stringify(hymns)) as SearchableHymn[]
 
-const durations = new Map<string, number[]>()
-function timed(name: string, fn: () => void): [string, () => void] {
-  const list: number[] = []
-  durations.set(name, list)
-  return [name, () => {
-    const start = performance.now()
-    fn()
-    list.push(performance.now() - start)
-  }]
-}
-afterAll(() => {
-  for (const [name, list] of durations) {
-    if (list.length === 0) continue
-    const sorted = list.slice().sort((a, b) => a - b)
-    const p95 = sorted[Math.min(sorted.length - 1, Math.ceil(sorted.length * 0.95) - 1)]!
-    console.log(`p95 ${p95.toFixed(3)} ms  median ${sorted[sorted.length >> 1]!.toFixed(3)} ms  (${list.length} runs)  ${name}`)
-  }
-})
-
 // What a user types for "santo señor", keystroke by keystroke.
 const typing = (text: string) => Array.from(text, (_, i) => text.slice(0, i + 1))
 const keystrokes = typing('santo señor')
 const filteredForSanto = filterHymns(hymns, 'santo')
 
-describe(`ranking per keystroke (${sample.length >= 613 ? 'sample' : 'synthetic'} catalogue)`, () => {
+const lowered = hymns.map(h => `${h.title}\n${h.verses.flatMap(v => v.contents.map(c => c.content)).join('\n')}`.toLowerCase())
+const scan = new Samples('bare substring scan of 613 titles and lyrics')
+let s = 0
+const scanOnce = scan.timed(() => {
+  const term = keystrokes[s++ % keystrokes.length]!
+  let found = 0
+  for (const text of lowered) if (text.includes(term)) found++
+  if (found < 0) throw new Error('unreachable')
+})
+
+const rankFiltered = new Samples(`ranking per keystroke, the ${filteredForSanto.length} hymns filtered by "santo"`)
+const rankAll = new Samples('ranking per keystroke, all 613 (first keystroke)')
+const filterWarm = new Samples('debounced filter over 613 hymns, texts folded')
+const filterCold = new Samples('debounced filter, first search after loading (folds all)')
+
+afterAll(() => {
+  for (const samples of [scan, rankFiltered, rankAll, filterWarm, filterCold]) {
+    if (samples.list.length) console.log(samples.summary())
+  }
+  const group = `Search (${sample.length >= 613 ? 'sample' : 'synthetic'} catalogue, Node)`
+  for (const figure of [rankFiltered, rankAll, filterWarm, filterCold]) recordRow(group, figure, scan)
+})
+
+describe('ranking per keystroke', () => {
   let k = 0
-  bench(...timed(`rank the ${filteredForSanto.length} hymns filtered by "santo"`, () => {
+  bench(rankFiltered.name, rankFiltered.timed(() => {
     rankHymns(filteredForSanto, keystrokes[k++ % keystrokes.length]!)
   }))
-  bench(...timed('rank all 613 (first keystroke after an empty query)', () => {
+  bench(rankAll.name, rankAll.timed(() => {
     rankHymns(hymns, keystrokes[k++ % keystrokes.length]!)
   }))
+  bench(scan.name, scanOnce)
 })
 
 describe('debounced filter over 613 hymns', () => {
   const queries = ['santo señor', 'gracia', 'cielo paz', '12/gracia', '1', 'dios es amor', 'xyz']
   let q = 0
-  bench(...timed('filter, texts already folded', () => {
+  bench(filterWarm.name, filterWarm.timed(() => {
     filterHymns(hymns, queries[q++ % queries.length]!)
   }))
 
   // Each run gets a never-searched copy, made ahead so that only the search is timed.
   const COLD_RUNS = 40
   const copies = Array.from({ length: COLD_RUNS + 10 }, fresh)
-  bench(...timed('filter, first search after the catalogue loaded (folds everything)', () => {
+  bench(filterCold.name, filterCold.timed(() => {
     filterHymns(copies.pop() ?? fresh(), 'santo señor')
   }), { iterations: COLD_RUNS, time: 0, warmupIterations: 5, warmupTime: 0 })
 })

@@ -3,10 +3,11 @@
 // hymn is used when present; otherwise cues are laid out over the part's span.
 import { existsSync, readFileSync } from 'node:fs'
 import { join } from 'node:path'
-import { bench, describe } from 'vitest'
+import { afterAll, bench, describe } from 'vitest'
 import type { HymnCatalogue, WordCue } from '../../app/utils/catalogue'
 import { buildCueRows, currentItem, splitLyricLines, wordRows } from '../../app/utils/lyrics'
 import { parseSrt } from '../../app/utils/srt'
+import { recordRow, Samples } from './record'
 
 const root = process.cwd()
 const catalogue = JSON.parse(readFileSync(join(root, 'public/data/himnos.json'), 'utf8')) as HymnCatalogue
@@ -52,35 +53,27 @@ const trackSeconds = Math.max(lastCueEnd(cues) + 2, spanEnd)
 const frames: number[] = []
 for (let t = step.timestamp; t < spanEnd; t += 1 / 60) frames.push(t)
 let frame = 0
-const samples: number[] = []
 
-function oneFrame() {
-  const t = frames[frame++ % frames.length]!
-  return wordRows(currentItem(hymn, t, trackSeconds), cues, t)
-}
+const perFrame = new Samples(`lyric stage per frame (currentItem + wordRows), ${best.words}-word part`)
+const rebuilt = new Samples('same frame with nothing kept between frames (buildCueRows)')
+afterAll(() => {
+  for (const samples of [perFrame, rebuilt]) if (samples.list.length) console.log(samples.summary())
+  recordRow('Lyric follow engine (Node)', perFrame, rebuilt, `${source}, 60 frames a second`)
+})
 
 // Plain Node only: the Nuxt project would time the same code under a DOM emulation.
 describe.skipIf(typeof window !== 'undefined')(`hymn ${hymn.number}, step ${step.position}: ${best.words} words, ${frames.length} frames, ${source}`, () => {
-  bench('currentItem + wordRows, one frame', () => {
-    const began = performance.now()
-    oneFrame()
-    samples.push(performance.now() - began)
-  }, {
-    time: 2000,
-    teardown: (_task, mode) => {
-      if (mode !== 'run' || samples.length === 0) return
-      const sorted = samples.splice(0).sort((a, b) => a - b)
-      const at = (q: number) => sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))]!
-      console.log(`frames: ${sorted.length}, p50 ${(at(0.5) * 1000).toFixed(1)} µs, p95 ${(at(0.95) * 1000).toFixed(1)} µs, p99 ${(at(0.99) * 1000).toFixed(1)} µs`)
-    },
-  })
+  bench(perFrame.name, perFrame.timed(() => {
+    const t = frames[frame++ % frames.length]!
+    wordRows(currentItem(hymn, t, trackSeconds), cues, t)
+  }), { time: 2000 })
 
   // The first frame of a step, or every frame if nothing were kept between frames:
   // window already cut, alignment table filled anew.
   const item = currentItem(hymn, step.timestamp, trackSeconds)!
   const window = cues.filter(c => c.times.start >= step.timestamp - 0.5 && c.times.start < spanEnd)
-  bench(`buildCueRows on the step's ${window.length} cues (alignment every time)`, () => {
+  bench(rebuilt.name, rebuilt.timed(() => {
     const t = frames[frame++ % frames.length]!
     buildCueRows(window, item.content, t)
-  }, { time: 1000 })
+  }), { time: 1000 })
 })

@@ -102,11 +102,18 @@ test.describe('colour mode', () => {
   test('the header button switches and the choice is kept', async ({ page }) => {
     await page.goto('/contacto')
     await expect(page.locator('html')).toHaveClass(/(^|\s)dark(\s|$)/)
-    await page.getByRole('banner').getByRole('button', { name: /light mode|modo claro/i }).click()
+    await page.getByRole('banner').getByRole('button', { name: 'Cambiar a modo claro' }).click()
     await expect(page.locator('html')).toHaveClass(/(^|\s)light(\s|$)/)
+    await expect(page.getByRole('banner').getByRole('button', { name: 'Cambiar a modo oscuro' })).toBeVisible()
     expect(await page.evaluate(() => localStorage.getItem('orvela-color-mode'))).toBe('light')
     await page.reload()
     await expect(page.locator('html')).toHaveClass(/(^|\s)light(\s|$)/)
+  })
+
+  test('the footer selector names the three modes in Spanish', async ({ page }) => {
+    await page.goto('/contacto')
+    await page.getByRole('contentinfo').getByRole('button', { name: 'Oscuro' }).click()
+    await expect(page.getByRole('option')).toHaveText(['Sistema', 'Claro', 'Oscuro'])
   })
 })
 

@@ -1,6 +1,7 @@
 // Runs every benchmark of the project and prints one table: each figure as the median of its runs
 // beside a reference measured in the same run, and their ratio. The table goes to build/bench.txt
-// and the rows to build/bench.json.
+// and the rows to build/bench.json. `node bench/run.mjs --table` rebuilds the table from the rows
+// of the last run without measuring again.
 import { execFileSync, spawnSync } from 'node:child_process'
 import { mkdirSync, readFileSync, rmSync, statSync, writeFileSync, existsSync } from 'node:fs'
 import { cpus, freemem, loadavg, release, totalmem } from 'node:os'
@@ -14,7 +15,8 @@ const HOST_BENCH = join(ROOT, 'host/build/bench')
 // About the size of the real pack's tracks (~280 KB each, 1,839 of them): keeps the run short.
 const TRACK_BYTES = process.env.ORVELA_BENCH_TRACK_BYTES ?? '280000'
 
-rmSync(WORK, { recursive: true, force: true })
+const tableOnly = process.argv.includes('--table')
+if (!tableOnly) rmSync(WORK, { recursive: true, force: true })
 mkdirSync(WORK, { recursive: true })
 const began = Date.now()
 const failures = []
@@ -27,7 +29,8 @@ function machine() {
   return `${cpus()[0]?.model.trim()} × ${cpus().length}, ${gib(totalmem())} RAM (${gib(freemem())} free), ${osRelease}, `
     + `Linux ${release()}, build/ on ${fs || '?'}, load ${loadavg().map(l => l.toFixed(1)).join(' ')} at start`
 }
-const machineLine = machine()
+const previous = tableOnly && existsSync(join(OUT, 'bench.json')) ? JSON.parse(readFileSync(join(OUT, 'bench.json'), 'utf8')) : null
+const machineLine = previous?.machine ?? machine()
 
 function step(title, fn) {
   const t = Date.now()
@@ -66,6 +69,9 @@ function hostRow(stats, group, figure, key, reference, refKey, note) {
   writeFileSync(ROWS, `${JSON.stringify(row)}\n`, { flag: 'a' })
 }
 
+if (!tableOnly) measure()
+
+function measure() {
 step('asset serving', () => {
   const s = hostBench('assets_bench', '.')
   const kb = k => `${Math.round(s[k].counters.body_bytes / 1000)} KB`
@@ -98,6 +104,7 @@ step('bridge in the real window', () => run('node', ['bench/bridge-bench.mjs']))
 step('cold start', () => run('node', ['bench/cold-start.mjs'], { RUNS: process.env.RUNS ?? '5' }))
 step('memory', () => run('node', ['bench/memory.mjs'], { RUNS: process.env.RUNS_MEMORY ?? '3' }))
 step('search and lyric engine', () => run('npx', ['vitest', 'bench', '--run', '--project', 'unit']))
+}
 
 // The table.
 const rows = existsSync(ROWS) ? readFileSync(ROWS, 'utf8').trim().split('\n').filter(Boolean).map(l => JSON.parse(l)) : []
@@ -109,7 +116,7 @@ function show(value, unit) {
   if (value === undefined || Number.isNaN(value)) return '—'
   if (unit !== 'ms') return `${value.toFixed(1)} ${unit}`
   if (value < 0.01) return `${(value * 1000).toFixed(2)} µs`
-  if (value < 1) return `${(value * 1000).toFixed(0)} µs`
+  if (value < 0.9995) return `${(value * 1000).toFixed(0)} µs`
   if (value < 10_000) return `${value.toFixed(value < 10 ? 2 : 0)} ms`
   return `${(value / 1000).toFixed(1)} s`
 }
@@ -125,11 +132,13 @@ for (const r of rows) {
     r.reference, show(r.refValue, r.unit), `${(r.value / r.refValue).toFixed(2)}×`])
   if (r.note) lines.push([`    (${r.note})`, '', '', '', '', '', ''])
 }
-const widths = header.map((h, i) => Math.max(h.length, ...lines.filter(l => l[1] !== '' || i === 0).map(l => l[i].length)))
+// Group and note lines stand alone and do not widen the columns.
+const widths = header.map((h, i) => Math.max(h.length, ...lines.filter(l => l[1] !== '').map(l => l[i].length)))
 const fmt = cells => cells.map((c, i) => (i >= 1 && i <= 3) || i >= 5 ? c.padStart(widths[i]) : c.padEnd(widths[i])).join('  ').trimEnd()
-const minutes = ((Date.now() - began) / 60000).toFixed(1)
+const minutes = previous ? previous.minutes.toFixed(1) : ((Date.now() - began) / 60000).toFixed(1)
+const when = previous?.when ?? `${new Date().toISOString().slice(0, 16)}Z`
 const table = [
-  `Orvela benchmarks, ${new Date().toISOString().slice(0, 16)}Z`,
+  `Orvela benchmarks, ${when}`,
   `Machine: ${machineLine}`,
   'Ratio = figure median ÷ reference median (below 1: faster or smaller than the reference).',
   '',
@@ -142,6 +151,6 @@ const table = [
 ].join('\n')
 console.log(table)
 writeFileSync(join(OUT, 'bench.txt'), `${table}\n`)
-writeFileSync(join(OUT, 'bench.json'), `${JSON.stringify({ machine: machineLine, minutes: Number(minutes), rows, failures }, null, 2)}\n`)
+writeFileSync(join(OUT, 'bench.json'), `${JSON.stringify({ when, machine: machineLine, minutes: Number(minutes), rows, failures }, null, 2)}\n`)
 process.stderr.write(`written to ${join(OUT, 'bench.txt')} and bench.json\n`)
 process.exit(failures.length ? 1 : 0)

@@ -23,22 +23,36 @@ function find(urlPath) {
   return null
 }
 
-createServer((req, res) => {
-  const path = new URL(req.url ?? '/', 'http://x').pathname
-  let file = find(path)
-  let status = 200
-  if (!file) { file = join(root, '404.html'); status = 404 }
+function send(file, status, req, res) {
   const size = statSync(file).size
   const headers = { 'Content-Type': types[extname(file)] ?? 'application/octet-stream', 'Accept-Ranges': 'bytes' }
   const range = /^bytes=(\d*)-(\d*)$/.exec(req.headers.range ?? '')
+  let stream
   if (range && status === 200) {
     const start = range[1] ? Number(range[1]) : size - Number(range[2])
     const end = range[1] && range[2] ? Math.min(Number(range[2]), size - 1) : size - 1
     res.writeHead(206, { ...headers, 'Content-Range': `bytes ${start}-${end}/${size}`, 'Content-Length': end - start + 1 })
-    createReadStream(file, { start, end }).pipe(res)
-    return
+    stream = createReadStream(file, { start, end })
   }
-  res.writeHead(status, { ...headers, 'Content-Length': size })
-  if (req.method === 'HEAD') res.end()
-  else createReadStream(file).pipe(res)
+  else {
+    res.writeHead(status, { ...headers, 'Content-Length': size })
+    if (req.method === 'HEAD') return res.end()
+    stream = createReadStream(file)
+  }
+  stream.on('error', () => res.destroy()).pipe(res)
+}
+
+// A bad address or a file that vanished (the folder being rebuilt) fails that request only.
+createServer((req, res) => {
+  try {
+    const path = new URL(req.url ?? '/', 'http://x').pathname
+    const file = find(path)
+    if (file) send(file, 200, req, res)
+    else send(join(root, '404.html'), 404, req, res)
+  }
+  catch {
+    if (res.headersSent) return res.destroy()
+    res.writeHead(404, { 'Content-Type': 'text/plain; charset=utf-8' })
+    res.end('not found')
+  }
 }).listen(port, '127.0.0.1', () => console.log(`serving ${root} on http://127.0.0.1:${port}`))

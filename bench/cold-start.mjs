@@ -1,7 +1,7 @@
 // Cold start of the real window to the hymn list with its first 20 cards rendered, against a
 // minimal WebKitGTK program loading a static page (host/build/bench/minimal_webview). Both are
-// timed from process start, in alternation; medians of RUNS runs.
-import { spawn } from 'node:child_process'
+// started and watched through WebDriver, so both pay for the session; in alternation, medians of
+// RUNS runs.
 import { writeFileSync, mkdtempSync, rmSync } from 'node:fs'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
@@ -24,12 +24,10 @@ async function appStart() {
 
 async function referenceStart(page) {
   const app = new Desktop()
-  await app.startEnvironment() // Xvfb and D-Bus; the reference runs beside them
+  await app.startEnvironment()
   const t0 = performance.now()
-  await new Promise((resolve, reject) => {
-    const child = spawn(join(ROOT, 'host/build/bench/minimal_webview'), [page], { env: app.env, stdio: 'ignore' })
-    child.on('exit', code => code === 0 ? resolve() : reject(new Error(`reference exited ${code}`)))
-  })
+  await app.openSession({ binary: join(ROOT, 'host/build/bench/minimal_webview'), args: [page, '--automation'] })
+  await app.waitFor(() => document.readyState === 'complete' && document.querySelector('h1')?.textContent === 'Referencia', { interval: 20, timeout: 60000 })
   const ms = performance.now() - t0
   await app.stop()
   app.cleanup()
@@ -47,8 +45,9 @@ try {
     ours.push(await appStart())
   }
   record({
-    group: 'Start and memory (real window)', figure: 'cold start to the hymn list, 20 cards (WebDriver start included)', unit: 'ms',
-    value: median(ours), runs, reference: 'minimal WebKitGTK program, static page', refValue: median(ref),
+    group: 'Start and memory (real window)', figure: 'cold start to the hymn list with 20 cards', unit: 'ms',
+    value: median(ours), runs, reference: 'minimal WebKitGTK program to its static page', refValue: median(ref),
+    note: 'both started and watched through WebDriver',
   })
 }
 finally {

@@ -95,12 +95,12 @@ export class Desktop {
     }
   }
 
-  /** Starts the program under WebDriver. */
-  async openSession() {
+  /** Starts the program (or another WebKitGTK program with WebDriver support) under WebDriver. */
+  async openSession({ binary = APP_BINARY, args = ['--automation'] } = {}) {
     const session = await this.request('POST', '/session', {
       capabilities: {
         alwaysMatch: {
-          'webkitgtk:browserOptions': { binary: APP_BINARY, args: ['--automation'] },
+          'webkitgtk:browserOptions': { binary, args },
         },
       },
     })

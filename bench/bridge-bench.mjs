@@ -4,7 +4,7 @@
 import { mkdirSync, writeFileSync } from 'node:fs'
 import { join } from 'node:path'
 import { Desktop } from '../test/e2e/desktop/driver.mjs'
-import { record } from './rows.mjs'
+import { median, record } from './rows.mjs'
 
 const app = await new Desktop().start()
 try {
@@ -52,7 +52,6 @@ try {
   })
   if (!out.ok) throw new Error(out.e)
   const { status, track } = out.v
-  const { median, p95 } = await import('./rows.mjs')
   record({
     group: 'Bridge (real window)', figure: 'get_audio_status from the page, 1,839 tracks', unit: 'ms',
     value: median(status[0]), runs: status[0].length,

@@ -2,11 +2,11 @@
 // minimal WebKitGTK program loading a static page (host/build/bench/minimal_webview). Both are
 // started and watched through WebDriver, so both pay for the session; in alternation, medians of
 // RUNS runs.
-import { writeFileSync, mkdtempSync, rmSync } from 'node:fs'
+import { mkdtempSync, rmSync } from 'node:fs'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { Desktop, ROOT } from '../test/e2e/desktop/driver.mjs'
-import { median, record } from './rows.mjs'
+import { median, record, referencePage } from './rows.mjs'
 
 const runs = Number(process.env.RUNS ?? 5)
 
@@ -36,8 +36,7 @@ async function referenceStart(page) {
 
 const dir = mkdtempSync(join(tmpdir(), 'orvela-ref-'))
 try {
-  const page = join(dir, 'index.html')
-  writeFileSync(page, '<!doctype html><title>ref</title><h1>Referencia</h1>')
+  const page = referencePage(dir)
   const ours = []
   const ref = []
   for (let i = 0; i < runs; i++) {

@@ -1,10 +1,10 @@
 // Proportional memory (PSS) of the host and its WebKit processes while a hymn plays from the
 // local library, against the minimal WebKitGTK program showing a static page. Medians of RUNS.
 import { execFileSync, spawn } from 'node:child_process'
-import { mkdirSync, readFileSync, readdirSync, writeFileSync } from 'node:fs'
+import { mkdirSync, readFileSync, readdirSync } from 'node:fs'
 import { join } from 'node:path'
 import { Desktop, APP_BINARY, ROOT } from '../test/e2e/desktop/driver.mjs'
-import { median, record } from './rows.mjs'
+import { median, record, referencePage } from './rows.mjs'
 
 const runs = Number(process.env.RUNS ?? 3)
 const sleep = ms => new Promise(r => setTimeout(r, ms))
@@ -71,8 +71,7 @@ async function ours() {
 async function reference() {
   const app = new Desktop()
   await app.startEnvironment()
-  const page = join(app.xdg.root, 'index.html')
-  writeFileSync(page, '<!doctype html><title>ref</title><h1>Referencia</h1>')
+  const page = referencePage(app.xdg.root)
   const child = spawn(join(ROOT, 'host/build/bench/minimal_webview'), [page, '--stay'], { env: app.env, stdio: ['ignore', 'pipe', 'ignore'] })
   try {
     await new Promise((resolve, reject) => {
@@ -96,10 +95,11 @@ for (let i = 0; i < runs; i++) {
   mine.push(await ours())
 }
 const mib = kib => +(kib / 1024).toFixed(1)
-const middle = mine.map(total).indexOf(median(mine.map(total)))
-const parts = Object.entries(mine[middle]).sort((a, b) => b[1] - a[1]).map(([k, v]) => `${k} ${mib(v)}`).join(', ')
+const totals = mine.map(total)
+const middle = mine[totals.indexOf(median(totals))]
+const parts = Object.entries(middle).sort((a, b) => b[1] - a[1]).map(([k, v]) => `${k} ${mib(v)}`).join(', ')
 record({
   group: 'Start and memory (real window)', figure: 'PSS while a hymn plays, host + WebKit processes', unit: 'MiB',
-  value: mib(median(mine.map(total))), runs, reference: 'minimal WebKitGTK program, static page', refValue: mib(median(refs)),
+  value: mib(median(totals)), runs, reference: 'minimal WebKitGTK program, static page', refValue: mib(median(refs)),
   note: parts,
 })

@@ -1,7 +1,8 @@
 // Result rows shared by every benchmark: a figure, its same-run reference, and how many runs each
 // median is taken from. Rows are appended as JSON lines to $ORVELA_BENCH_ROWS (the table builder
-// reads them) and printed for a reader running one script by hand.
-import { appendFileSync } from 'node:fs'
+// reads them); without it they are printed, for a reader running one benchmark by hand.
+import { appendFileSync, writeFileSync } from 'node:fs'
+import { join } from 'node:path'
 
 export const median = v => [...v].sort((a, b) => a - b)[Math.floor((v.length - 1) / 2)]
 export const p95 = (v) => {
@@ -17,4 +18,11 @@ export function record(row) {
   const line = JSON.stringify(row)
   if (process.env.ORVELA_BENCH_ROWS) appendFileSync(process.env.ORVELA_BENCH_ROWS, `${line}\n`)
   else console.log(line)
+}
+
+/** Writes the static page the minimal WebKitGTK reference loads into `dir`; returns its path. */
+export function referencePage(dir) {
+  const page = join(dir, 'index.html')
+  writeFileSync(page, '<!doctype html><title>ref</title><h1>Referencia</h1>')
+  return page
 }

@@ -3,9 +3,10 @@
 // and the rows to build/bench.json. `node bench/run.mjs --table` rebuilds the table from the rows
 // of the last run without measuring again.
 import { execFileSync, spawnSync } from 'node:child_process'
-import { mkdirSync, readFileSync, rmSync, statSync, writeFileSync, existsSync } from 'node:fs'
+import { existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs'
 import { cpus, freemem, loadavg, release, totalmem } from 'node:os'
 import { join, resolve } from 'node:path'
+import { record } from './rows.mjs'
 
 const ROOT = resolve(import.meta.dirname, '..')
 const OUT = join(ROOT, 'build')
@@ -20,6 +21,8 @@ if (!tableOnly) rmSync(WORK, { recursive: true, force: true })
 mkdirSync(WORK, { recursive: true })
 const began = Date.now()
 const failures = []
+// Every benchmark, here and in the child processes, adds its rows to this file.
+process.env.ORVELA_BENCH_ROWS = ROWS
 
 function machine() {
   const osRelease = existsSync('/etc/os-release') ? /PRETTY_NAME="([^"]+)"/.exec(readFileSync('/etc/os-release', 'utf8'))?.[1] : ''
@@ -41,7 +44,7 @@ function step(title, fn) {
 }
 
 function run(cmd, args, env = {}) {
-  const r = spawnSync(cmd, args, { cwd: ROOT, stdio: ['ignore', 'ignore', 'inherit'], env: { ...process.env, ORVELA_BENCH_ROWS: ROWS, ...env } })
+  const r = spawnSync(cmd, args, { cwd: ROOT, stdio: ['ignore', 'ignore', 'inherit'], env: { ...process.env, ...env } })
   if (r.status !== 0) throw new Error(`${cmd} ${args.join(' ')} exited ${r.status ?? r.signal}`)
 }
 
@@ -65,8 +68,7 @@ function hostRow(stats, group, figure, key, reference, refKey, note) {
   const a = stats[key]
   const b = stats[refKey]
   if (!a?.median || !b?.median) throw new Error(`missing ${key} or ${refKey}`)
-  const row = { group, figure, unit: 'ms', value: a.median, p95: a.p95, runs: a.runs, reference, refValue: b.median, note }
-  writeFileSync(ROWS, `${JSON.stringify(row)}\n`, { flag: 'a' })
+  record({ group, figure, unit: 'ms', value: a.median, p95: a.p95, runs: a.runs, reference, refValue: b.median, note })
 }
 
 if (!tableOnly) measure()

@@ -5,25 +5,17 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <string>
-#include <vector>
 
 #include "app/embedded/embedded.hpp"
 #include "assets/resolve.hpp"
+#include "bench_support.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-double percentile(const std::vector<double>& v, double p) {
-  auto sorted = v;
-  std::sort(sorted.begin(), sorted.end());
-  return sorted[static_cast<std::size_t>(p * static_cast<double>(sorted.size() - 1))];
-}
 
 void serve(benchmark::State& state, const char* url) {
   const auto& store = orvela::embedded_asset_store();
@@ -71,20 +63,13 @@ void read_from_disk(benchmark::State& state, const char* url) {
   state.counters["body_bytes"] = static_cast<double>(bytes);
 }
 
-void single_shots(benchmark::internal::Benchmark* b, int repetitions) {
-  b->Iterations(1)
-      ->Repetitions(repetitions)
-      ->ReportAggregatesOnly(true)
-      ->ComputeStatistics("p50", [](const std::vector<double>& v) { return percentile(v, 0.50); })
-      ->ComputeStatistics("p95", [](const std::vector<double>& v) { return percentile(v, 0.95); })
-      ->Unit(benchmark::kMicrosecond);
-}
-
 }  // namespace
 
-BENCHMARK_CAPTURE(serve, hymn_page, "app://localhost/online/12")->Apply([](auto* b) { single_shots(b, 300); });
-BENCHMARK_CAPTURE(read_from_disk, hymn_page, "app://localhost/online/12")->Apply([](auto* b) { single_shots(b, 300); });
-BENCHMARK_CAPTURE(serve, catalogue, "app://localhost/data/himnos.json")->Apply([](auto* b) { single_shots(b, 100); });
-BENCHMARK_CAPTURE(read_from_disk, catalogue, "app://localhost/data/himnos.json")->Apply([](auto* b) { single_shots(b, 100); });
+using orvela::bench::single_runs;
+
+BENCHMARK_CAPTURE(serve, hymn_page, "app://localhost/online/12")->Apply([](auto* b) { single_runs(b, 300, benchmark::kMicrosecond); });
+BENCHMARK_CAPTURE(read_from_disk, hymn_page, "app://localhost/online/12")->Apply([](auto* b) { single_runs(b, 300, benchmark::kMicrosecond); });
+BENCHMARK_CAPTURE(serve, catalogue, "app://localhost/data/himnos.json")->Apply([](auto* b) { single_runs(b, 100, benchmark::kMicrosecond); });
+BENCHMARK_CAPTURE(read_from_disk, catalogue, "app://localhost/data/himnos.json")->Apply([](auto* b) { single_runs(b, 100, benchmark::kMicrosecond); });
 
 BENCHMARK_MAIN();

@@ -20,15 +20,14 @@
 #include <benchmark/benchmark.h>
 #include <zip.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <random>
-#include <vector>
 
 #include "../tests/fixtures/audio_support.hpp"
 #include "../tests/fixtures/loopback_http.hpp"
 #include "audio_pack/audio_pack.hpp"
 #include "audio_pack/detail.hpp"
+#include "bench_support.hpp"
 
 namespace ap = orvela::audio_pack;
 namespace fs = std::filesystem;
@@ -38,21 +37,7 @@ namespace {
 
 constexpr int kTracksPerRendition = 613;
 
-double percentile(const std::vector<double>& v, double p) {
-  auto sorted = v;
-  std::sort(sorted.begin(), sorted.end());
-  return sorted[static_cast<std::size_t>(p * static_cast<double>(sorted.size() - 1))];
-}
-
-// One timed run per repetition, reported as median and 95th percentile.
-void repeated(benchmark::internal::Benchmark* b, int repetitions, benchmark::TimeUnit unit) {
-  b->Iterations(1)
-      ->Repetitions(repetitions)
-      ->ReportAggregatesOnly(true)
-      ->ComputeStatistics("p95", [](const std::vector<double>& v) { return percentile(v, 0.95); })
-      ->UseRealTime()
-      ->Unit(unit);
-}
+using orvela::bench::single_runs;
 
 // One library shared by the status case and its reference; removed at exit.
 FakeAppHandle& full_library() {
@@ -73,7 +58,7 @@ void BM_StatusFullLibrary(benchmark::State& state) {
     benchmark::DoNotOptimize(status);
   }
 }
-BENCHMARK(BM_StatusFullLibrary)->Apply([](auto* b) { repeated(b, 60, benchmark::kMillisecond); });
+BENCHMARK(BM_StatusFullLibrary)->Apply([](auto* b) { single_runs(b, 60, benchmark::kMillisecond); });
 
 void BM_ListLibrary(benchmark::State& state) {
   const fs::path root = full_library().library();
@@ -92,7 +77,7 @@ void BM_ListLibrary(benchmark::State& state) {
     benchmark::DoNotOptimize(bytes);
   }
 }
-BENCHMARK(BM_ListLibrary)->Apply([](auto* b) { repeated(b, 60, benchmark::kMillisecond); });
+BENCHMARK(BM_ListLibrary)->Apply([](auto* b) { single_runs(b, 60, benchmark::kMillisecond); });
 
 // A partial primary library also scans the two alternative candidates.
 void BM_StatusPartialWithCandidates(benchmark::State& state) {
@@ -193,7 +178,7 @@ void BM_InstallPack(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * fs::file_size(zip)));
   drop_output(out);
 }
-BENCHMARK(BM_InstallPack)->Apply([](auto* b) { repeated(b, 3, benchmark::kSecond); });
+BENCHMARK(BM_InstallPack)->Apply([](auto* b) { single_runs(b, 3, benchmark::kSecond); });
 
 void BM_UnzipAndSync(benchmark::State& state) {
   const fs::path& zip = pack_archive();
@@ -211,7 +196,7 @@ void BM_UnzipAndSync(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * fs::file_size(zip)));
   drop_output(out);
 }
-BENCHMARK(BM_UnzipAndSync)->Apply([](auto* b) { repeated(b, 3, benchmark::kSecond); });
+BENCHMARK(BM_UnzipAndSync)->Apply([](auto* b) { single_runs(b, 3, benchmark::kSecond); });
 
 constexpr std::size_t kDownloadBytes = std::size_t{512} << 20;
 
@@ -251,7 +236,7 @@ void BM_FetchLoopback(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kDownloadBytes));
 }
-BENCHMARK(BM_FetchLoopback)->Apply([](auto* b) { repeated(b, 5, benchmark::kMillisecond); });
+BENCHMARK(BM_FetchLoopback)->Apply([](auto* b) { single_runs(b, 5, benchmark::kMillisecond); });
 
 void BM_CurlLoopback(benchmark::State& state) {
   auto& server = download_server();
@@ -270,7 +255,7 @@ void BM_CurlLoopback(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kDownloadBytes));
 }
-BENCHMARK(BM_CurlLoopback)->Apply([](auto* b) { repeated(b, 5, benchmark::kMillisecond); });
+BENCHMARK(BM_CurlLoopback)->Apply([](auto* b) { single_runs(b, 5, benchmark::kMillisecond); });
 
 }  // namespace
 

@@ -12,15 +12,20 @@
 
 int main(int argc, char** argv) {
   const char* file = nullptr;
+  int files = 0;
   bool stay = false;
   bool automation = false;
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--stay") == 0) stay = true;
-    else if (std::strcmp(argv[i], "--automation") == 0) automation = stay = true;
-    else if (!file) file = argv[i];
-    else file = nullptr, i = argc;
+    if (std::strcmp(argv[i], "--stay") == 0) {
+      stay = true;
+    } else if (std::strcmp(argv[i], "--automation") == 0) {
+      automation = stay = true;
+    } else {
+      file = argv[i];
+      ++files;
+    }
   }
-  if (!file) {
+  if (files != 1) {
     std::fprintf(stderr, "usage: minimal_webview FILE.html [--stay] [--automation]\n");
     return 2;
   }

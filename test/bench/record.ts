@@ -1,7 +1,7 @@
-// Timing samples of the UI benchmarks, and the rows they add to the benchmark table
-// ($ORVELA_BENCH_ROWS, one JSON object per line) beside a reference timed in the same run.
-import { appendFileSync } from 'node:fs'
+// Timing samples of the UI benchmarks, and the rows they add to the benchmark table beside a
+// reference timed in the same run.
 import { performance } from 'node:perf_hooks'
+import { median, p95, record } from '../../bench/rows.mjs'
 
 export class Samples {
   readonly list: number[] = []
@@ -16,29 +16,23 @@ export class Samples {
     }
   }
 
-  at(q: number): number {
-    const sorted = this.list.slice().sort((a, b) => a - b)
-    return sorted[Math.min(sorted.length - 1, Math.max(0, Math.ceil(sorted.length * q) - 1))] ?? Number.NaN
-  }
-
   summary(): string {
-    return `median ${this.at(0.5).toFixed(4)} ms  p95 ${this.at(0.95).toFixed(4)} ms  (${this.list.length} runs)  ${this.name}`
+    return `median ${median(this.list).toFixed(4)} ms  p95 ${p95(this.list).toFixed(4)} ms  (${this.list.length} runs)  ${this.name}`
   }
 }
 
 /** One table row: `figure` against `reference`, both as medians of their own runs. */
 export function recordRow(group: string, figure: Samples, reference: Samples, note?: string) {
   if (figure.list.length === 0 || reference.list.length === 0) return
-  const row = {
+  record({
     group,
     figure: figure.name,
     unit: 'ms',
-    value: figure.at(0.5),
-    p95: figure.at(0.95),
+    value: median(figure.list),
+    p95: p95(figure.list),
     runs: figure.list.length,
     reference: reference.name,
-    refValue: reference.at(0.5),
+    refValue: median(reference.list),
     note,
-  }
-  if (process.env.ORVELA_BENCH_ROWS) appendFileSync(process.env.ORVELA_BENCH_ROWS, `${JSON.stringify(row)}\n`)
+  })
 }

@@ -42,11 +42,10 @@ const filteredForSanto = filterHymns(hymns, 'santo')
 const lowered = hymns.map(h => `${h.title}\n${h.verses.flatMap(v => v.contents.map(c => c.content)).join('\n')}`.toLowerCase())
 const scan = new Samples('bare substring scan of 613 titles and lyrics')
 let s = 0
+let scanHits = 0 // read after the runs, so the scan's result is used
 const scanOnce = scan.timed(() => {
   const term = keystrokes[s++ % keystrokes.length]!
-  let found = 0
-  for (const text of lowered) if (text.includes(term)) found++
-  if (found < 0) throw new Error('unreachable')
+  for (const text of lowered) if (text.includes(term)) scanHits++
 })
 
 const rankFiltered = new Samples(`ranking per keystroke, the ${filteredForSanto.length} hymns filtered by "santo"`)
@@ -58,6 +57,7 @@ afterAll(() => {
   for (const samples of [scan, rankFiltered, rankAll, filterWarm, filterCold]) {
     if (samples.list.length) console.log(samples.summary())
   }
+  if (scan.list.length) console.log(`scan matched ${scanHits} texts in all`)
   const group = `Search (${sample.length >= 613 ? 'sample' : 'synthetic'} catalogue, Node)`
   for (const figure of [rankFiltered, rankAll, filterWarm, filterCold]) recordRow(group, figure, scan)
 })

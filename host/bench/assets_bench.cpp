@@ -9,7 +9,7 @@
 #include <map>
 #include <string>
 
-#include "app/embedded/embedded.hpp"
+#include "startup/embedded.hpp"
 #include "assets/resolve.hpp"
 #include "bench_support.hpp"
 

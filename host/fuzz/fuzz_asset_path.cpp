@@ -6,12 +6,13 @@
 #include <string>
 #include <string_view>
 
-#include "app/core/utf8.hpp"
+#include "base/text.hpp"
 #include "assets/resolve.hpp"
 
 namespace {
 
 using namespace orvela::assets;
+using orvela::percent_decode;
 
 void check(bool ok) {
   if (!ok) std::abort();
@@ -88,15 +89,15 @@ void check_resolution(std::string_view in) {
 }
 
 void check_answer(std::string_view in) {
-  const AssetResponse a = serve_asset(store(), "app://localhost" + std::string(in));
+  const orvela::SchemeResponse a = serve_asset(store(), "app://localhost" + std::string(in));
   check(a.status == 200);
   check(!a.content_type.empty());
   bool cors = false;
   for (const auto& [name, value] : a.headers) {
-    cors = cors || (name == "Access-Control-Allow-Origin" && value == kAppOrigin);
+    cors = cors || (name == "Access-Control-Allow-Origin" && value == orvela::kAppOrigin);
   }
   check(cors);
-  const AssetResponse other = serve_asset(store(), in);  // whatever the URL's origin
+  const orvela::SchemeResponse other = serve_asset(store(), in);  // whatever the URL's origin
   check(other.status == 200);
 }
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/core/app_context.hpp"
+#include "config/app_context.hpp"
 #include "bridge/bridge.hpp"
 
 namespace {

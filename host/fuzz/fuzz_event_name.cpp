@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/core/utf8.hpp"
+#include "base/text.hpp"
 #include "bridge/bridge.hpp"
 
 namespace {

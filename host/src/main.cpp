@@ -1,3 +1,3 @@
-#include "app/run.hpp"
+#include "startup/run.hpp"
 
 int main() { orvela::run(); }

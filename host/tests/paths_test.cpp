@@ -6,7 +6,7 @@
 
 #include <map>
 
-#include "app/core/paths.hpp"
+#include "platform/paths.hpp"
 #include "fixtures/audio_support.hpp"
 
 using orvela::XdgPaths;

@@ -5,18 +5,11 @@
 #include <cctype>
 #include <cstring>
 
-#include "app/core/utf8.hpp"
+#include "base/text.hpp"
 
 namespace orvela::assets {
 
 namespace {
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 bool ends_with(std::string_view s, std::string_view tail) { return s.ends_with(tail); }
 
@@ -107,24 +100,6 @@ std::string_view by_extension(std::string_view path) {
 
 }  // namespace
 
-std::string percent_decode(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size()) {
-      const int hi = hex_value(text[i + 1]);
-      const int lo = hex_value(text[i + 2]);
-      if (hi >= 0 && lo >= 0) {
-        out.push_back(static_cast<char>(hi * 16 + lo));
-        i += 2;
-        continue;
-      }
-    }
-    out.push_back(text[i]);  // a stray '%' stays as it is
-  }
-  return out;
-}
-
 Resolution resolveAsset(const AssetStore& store, std::string_view request_path) {
   std::string_view raw = request_path;
   if (raw.ends_with('/')) raw.remove_suffix(1);
@@ -163,13 +138,13 @@ std::string contentTypeFor(std::span<const std::uint8_t> bytes, std::string_view
   return std::string(by_extension(path));
 }
 
-AssetResponse serve_asset(const AssetStore& store, std::string_view url) {
+SchemeResponse serve_asset(const AssetStore& store, std::string_view url) {
   const auto cut = url.find_first_of("?#");
   if (cut != std::string_view::npos) url = url.substr(0, cut);
   const std::string_view path = url.starts_with(kAppOrigin) ? url.substr(kAppOrigin.size()) : std::string_view{};
 
   auto resolution = resolveAsset(store, path);
-  AssetResponse response;
+  SchemeResponse response;
   response.headers.emplace_back("Access-Control-Allow-Origin", std::string(kAppOrigin));
   if (resolution.found) {
     response.status = 200;

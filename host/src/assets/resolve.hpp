@@ -8,11 +8,10 @@
 #include <vector>
 
 #include "assets/asset_store.hpp"
+#include "base/scheme_response.hpp"
+#include "config/app_context.hpp"
 
 namespace orvela::assets {
-
-inline constexpr std::string_view kAppScheme = "app";
-inline constexpr std::string_view kAppOrigin = "app://localhost";
 
 struct Resolution {
   bool found = false;
@@ -21,18 +20,10 @@ struct Resolution {
   std::string path;   // the cleaned request path: decides the content type; named when not found
 };
 
-std::string percent_decode(std::string_view text);
 Resolution resolveAsset(const AssetStore& store, std::string_view request_path);
 std::string contentTypeFor(std::span<const std::uint8_t> bytes, std::string_view path);
 
-struct AssetResponse {
-  int status = 200;
-  std::string content_type;
-  std::vector<std::pair<std::string, std::string>> headers;
-  Bytes body;
-};
-
 // The whole answer for one request URL ("app://localhost/online/12?x" and the like).
-AssetResponse serve_asset(const AssetStore& store, std::string_view url);
+SchemeResponse serve_asset(const AssetStore& store, std::string_view url);
 
 }  // namespace orvela::assets

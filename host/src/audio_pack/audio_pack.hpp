@@ -14,7 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/core/app_handle.hpp"
+#include "config/app_handle.hpp"
 
 namespace orvela::audio_pack {
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <mutex>
 
-#include "app/core/thread_pool.hpp"
+#include "base/thread_pool.hpp"
 #include "audio_pack/audio_pack.hpp"
 #include "audio_pack/detail.hpp"
 

@@ -7,7 +7,7 @@
 #include <exception>
 #include <memory>
 
-#include "app/core/thread_pool.hpp"
+#include "base/thread_pool.hpp"
 #include "audio_pack/audio_pack.hpp"
 #include "audio_pack/detail.hpp"
 

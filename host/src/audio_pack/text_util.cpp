@@ -6,7 +6,7 @@
 
 #include <exception>
 
-#include "app/core/utf8.hpp"
+#include "base/text.hpp"
 #include "audio_pack/detail.hpp"
 
 namespace orvela::audio_pack::detail {

@@ -4,7 +4,7 @@
 #include <cwctype>
 #include <locale.h>
 
-#include "app/core/utf8.hpp"
+#include "base/text.hpp"
 
 #include "audio_pack/audio_pack.hpp"
 

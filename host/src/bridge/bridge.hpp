@@ -13,9 +13,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/core/app_context.hpp"
-#include "app/core/app_handle.hpp"
-#include "app/core/thread_pool.hpp"
+#include "config/app_context.hpp"
+#include "config/app_handle.hpp"
+#include "base/thread_pool.hpp"
 
 namespace orvela::bridge {
 

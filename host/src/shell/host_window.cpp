@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "app/core/paths.hpp"
+#include "platform/paths.hpp"
 #include "shell/gobject_ptr.hpp"
 #include "shell/schemes.hpp"
 
@@ -179,7 +179,7 @@ WebKitWebContext* HostWindow::create_context() {
   } else {
     context = webkit_web_context_new();  // the web view's own default storage
   }
-  register_asset_scheme(context, *context_.assets);
+  register_asset_scheme(context, context_.serve_ui);
   register_ipc_scheme(context, IpcTarget{&context_.config, this, this});
 #ifdef ORVELA_AUTOMATION
   if (automation_) {

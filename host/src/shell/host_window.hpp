@@ -4,8 +4,8 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include "app/core/app_context.hpp"
-#include "app/core/app_handle.hpp"
+#include "config/app_context.hpp"
+#include "config/app_handle.hpp"
 #include "bridge/bridge.hpp"
 
 namespace orvela::shell {

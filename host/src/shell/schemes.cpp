@@ -2,7 +2,8 @@
 
 #include <libsoup/soup.h>
 
-#include "assets/resolve.hpp"
+#include "base/text.hpp"
+#include "base/thread_pool.hpp"
 #include "shell/gobject_ptr.hpp"
 
 namespace orvela::shell {
@@ -40,11 +41,11 @@ std::shared_ptr<WebKitURISchemeRequest> shared_request(WebKitURISchemeRequest* r
 }
 
 void on_asset_request(WebKitURISchemeRequest* raw_request, gpointer data) {
-  const auto* store = static_cast<const assets::AssetStore*>(data);
+  const auto* serve = static_cast<const UiServer*>(data);
   auto request = shared_request(raw_request);
   std::string uri = webkit_uri_scheme_request_get_uri(raw_request);
-  task_pool().post([store, request, uri = std::move(uri)] {
-    auto answer = std::make_shared<assets::AssetResponse>(assets::serve_asset(*store, uri));
+  task_pool().post([serve, request, uri = std::move(uri)] {
+    auto answer = std::make_shared<SchemeResponse>((*serve)(uri));
     post_to_main([request, answer] {
       finish(request.get(), answer->status, answer->content_type, answer->headers, std::move(answer->body));
     });
@@ -52,7 +53,7 @@ void on_asset_request(WebKitURISchemeRequest* raw_request, gpointer data) {
 }
 
 const Headers& cors_headers() {
-  static const Headers headers = {{"Access-Control-Allow-Origin", std::string(assets::kAppOrigin)},
+  static const Headers headers = {{"Access-Control-Allow-Origin", std::string(kAppOrigin)},
                                   {"Access-Control-Allow-Methods", "POST, OPTIONS"},
                                   {"Access-Control-Allow-Headers", "Content-Type"}};
   return headers;
@@ -84,14 +85,14 @@ void on_ipc_request(WebKitURISchemeRequest* raw_request, gpointer data) {
   // Only pages of the app origin may call the host.
   SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(raw_request);
   const char* origin = headers ? soup_message_headers_get_one(headers, "Origin") : nullptr;
-  if (!origin || std::string_view(origin) != assets::kAppOrigin) {
+  if (!origin || std::string_view(origin) != kAppOrigin) {
     finish(raw_request, 403, "text/plain; charset=utf-8", cors_headers(), to_bytes("Origen no permitido"));
     return;
   }
 
   bridge::Call call;
   const std::string_view path = webkit_uri_scheme_request_get_path(raw_request);
-  call.command = assets::percent_decode(path.starts_with('/') ? path.substr(1) : path);
+  call.command = percent_decode(path.starts_with('/') ? path.substr(1) : path);
   const char* type = soup_message_headers_get_content_type(headers, nullptr);
   const auto body = read_body(raw_request);
   if (type && std::string_view(type) == "application/octet-stream") {
@@ -133,10 +134,10 @@ void register_secure_cors(WebKitWebContext* context, const char* scheme) {
 
 }  // namespace
 
-void register_asset_scheme(WebKitWebContext* context, const assets::AssetStore& store) {
-  webkit_web_context_register_uri_scheme(context, std::string(assets::kAppScheme).c_str(), on_asset_request,
-                                         const_cast<assets::AssetStore*>(&store), nullptr);
-  register_secure_cors(context, std::string(assets::kAppScheme).c_str());
+void register_asset_scheme(WebKitWebContext* context, const UiServer& serve) {
+  webkit_web_context_register_uri_scheme(context, std::string(kAppScheme).c_str(), on_asset_request,
+                                         const_cast<UiServer*>(&serve), nullptr);
+  register_secure_cors(context, std::string(kAppScheme).c_str());
 }
 
 void register_ipc_scheme(WebKitWebContext* context, IpcTarget target) {

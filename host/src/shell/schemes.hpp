@@ -3,14 +3,16 @@
 
 #include <webkit2/webkit2.h>
 
-#include "app/core/app_context.hpp"
+#include "config/app_context.hpp"
 #include "bridge/bridge.hpp"
 
 namespace orvela::shell {
 
 inline constexpr const char* kIpcScheme = "ipc";
 
-void register_asset_scheme(WebKitWebContext* context, const assets::AssetStore& store);
+using UiServer = std::function<SchemeResponse(std::string_view url)>;
+// `serve` must outlive the context.
+void register_asset_scheme(WebKitWebContext* context, const UiServer& serve);
 
 struct IpcTarget {
   const ShellConfig* config;

@@ -4,14 +4,19 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "assets/asset_store.hpp"
+#include "base/scheme_response.hpp"
 
 namespace orvela {
+
+// The private scheme that serves the UI, and the one origin of every UI page.
+inline constexpr std::string_view kAppScheme = "app";
+inline constexpr std::string_view kAppOrigin = "app://localhost";
 
 struct SemVer {
   std::uint64_t major = 0, minor = 0, patch = 0;
@@ -80,7 +85,8 @@ struct AppContext {
   ProductInfo product;
   std::string identifier;
   ShellConfig config;
-  const assets::AssetStore* assets = nullptr;
+  // Answers one request of the app scheme (a full URL); safe from any thread.
+  std::function<SchemeResponse(std::string_view url)> serve_ui;
   std::span<const std::uint8_t> window_icon;  // 32x32 RGBA
 };
 

@@ -1,4 +1,4 @@
-#include "app/run.hpp"
+#include "startup/run.hpp"
 
 #include <pthread.h>
 #include <unistd.h>
@@ -12,8 +12,9 @@
 
 #include <gtk/gtk.h>
 
-#include "app/core/app_context.hpp"
-#include "app/embedded/embedded.hpp"
+#include "assets/resolve.hpp"
+#include "config/app_context.hpp"
+#include "startup/embedded.hpp"
 #include "shell/host_window.hpp"
 
 namespace orvela {
@@ -33,7 +34,7 @@ AppContext make_context() {
   context.product = default_product_info();
   context.identifier = ORVELA_APP_ID;
   context.config = default_shell_config();
-  context.assets = &embedded_asset_store();
+  context.serve_ui = [](std::string_view url) { return assets::serve_asset(embedded_asset_store(), url); };
   context.window_icon = embedded_window_icon();
   return context;
 }

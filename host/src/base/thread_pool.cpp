@@ -1,4 +1,4 @@
-#include "app/core/thread_pool.hpp"
+#include "base/thread_pool.hpp"
 
 #include <algorithm>
 

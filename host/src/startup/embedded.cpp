@@ -1,4 +1,4 @@
-#include "app/embedded/embedded.hpp"
+#include "startup/embedded.hpp"
 
 extern "C" {
 extern const std::uint8_t orvela_assets_blob[];

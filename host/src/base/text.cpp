@@ -1,4 +1,4 @@
-#include "app/core/utf8.hpp"
+#include "base/text.hpp"
 
 #include <cstdint>
 
@@ -36,6 +36,13 @@ int sequence_length(std::string_view s, std::size_t i) {
   }
   return need + 1;
 }
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
 }  // namespace
 
 std::string utf8_lossy(std::string_view bytes) {
@@ -51,6 +58,24 @@ std::string utf8_lossy(std::string_view bytes) {
       out.append(kReplacement);
       i += static_cast<std::size_t>(-n);
     }
+  }
+  return out;
+}
+
+std::string percent_decode(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size()) {
+      const int hi = hex_value(text[i + 1]);
+      const int lo = hex_value(text[i + 2]);
+      if (hi >= 0 && lo >= 0) {
+        out.push_back(static_cast<char>(hi * 16 + lo));
+        i += 2;
+        continue;
+      }
+    }
+    out.push_back(text[i]);  // a stray '%' stays as it is
   }
   return out;
 }

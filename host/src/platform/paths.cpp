@@ -1,4 +1,4 @@
-#include "app/core/paths.hpp"
+#include "platform/paths.hpp"
 
 #include <cstdlib>
 #include <fstream>

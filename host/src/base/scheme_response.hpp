@@ -1,0 +1,19 @@
+#pragma once
+// One answer of a private URL scheme, with no platform type in it: the modules build it and the
+// shell only copies it into the web view's response.
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace orvela {
+
+struct SchemeResponse {
+  int status = 200;
+  std::string content_type;
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::vector<std::uint8_t> body;
+};
+
+}  // namespace orvela

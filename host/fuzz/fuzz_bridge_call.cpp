@@ -1,6 +1,6 @@
-// Calls from the page as the bridge transport receives them: a command name, then a body that
-// is parsed as JSON the way the scheme handler does it. Argument decoding (string_arg) and the
-// whole dispatch must answer every call exactly once, with a refusal text of the promised form.
+// Calls from the page as the ipc scheme receives them: a request path and a body, decoded by
+// decode_call as the scheme handler does it. Argument reading and the whole dispatch through the
+// command table must answer every call exactly once, with a refusal text of the promised form.
 // The application handle resolves no directory, so no command can reach the disk or network.
 //
 // Input: command name, "\n", body. A first byte 0x01 marks a raw-bytes payload.
@@ -14,8 +14,10 @@
 #include <string>
 #include <string_view>
 
+#include "audio_pack/commands.hpp"
+#include "bridge/call.hpp"
+#include "bridge/commands.hpp"
 #include "config/app_context.hpp"
-#include "bridge/bridge.hpp"
 
 namespace {
 
@@ -41,17 +43,18 @@ class NoDirectories : public AppHandle {
   static std::unexpected<std::string> none() { return std::unexpected(std::string("sin directorios")); }
 };
 
-struct NoShell : ShellOperations {
-  bool handle(const Call&, Responder) override { return false; }
-};
-
-bool is_host_command(std::string_view name) {
-  return name == "get_audio_status" || name == "download_audio_pack" || name == "import_audio_zip" ||
-         name == "read_hymn_audio";
+const CommandTable& commands() {
+  static NoDirectories app;
+  static const CommandTable table = [] {
+    CommandTable t;
+    audio_pack::register_commands(t, app);
+    return t;
+  }();
+  return table;
 }
 
 void check_string_arg(const Call& call, const std::string& key) {
-  const auto value = string_arg(call, key);
+  const auto value = read_arg<std::string>(call, key);
   if (value) {
     check(!call.bytes_payload && call.args.is_object());
     const auto it = call.args.find(key);
@@ -62,14 +65,12 @@ void check_string_arg(const Call& call, const std::string& key) {
 }
 
 Reply dispatch_once(const Call& call) {
-  static NoDirectories app;
-  static NoShell shell;
   static const ShellConfig config = default_shell_config();
   static ThreadPool tasks(2);
   auto answered = std::make_shared<std::promise<Reply>>();
   auto calls = std::make_shared<std::atomic<int>>(0);
   auto future = answered->get_future();
-  dispatch(call, config, "main", app, shell, tasks, [answered, calls](Reply r) {
+  dispatch(commands(), config, "main", tasks, call, [answered, calls](Reply r) {
     check(calls->fetch_add(1) == 0);  // one answer per call
     answered->set_value(std::move(r));
   });
@@ -81,18 +82,22 @@ Reply dispatch_once(const Call& call) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view in(reinterpret_cast<const char*>(data), size);
-  Call call;
+  bool bytes = false;
   if (!in.empty() && in.front() == '\x01') {
-    call.bytes_payload = true;
+    bytes = true;
     in.remove_prefix(1);
   }
   const auto newline = in.find('\n');
-  call.command = std::string(in.substr(0, newline));
+  const std::string path = "/" + std::string(in.substr(0, newline));
   const std::string_view body = newline == std::string_view::npos ? "" : in.substr(newline + 1);
-  if (!body.empty() && !call.bytes_payload) {
-    call.args = nlohmann::json::parse(body.begin(), body.end(), nullptr, false);
-    if (call.args.is_discarded()) return 0;  // the transport refuses malformed JSON itself
+  const auto decoded =
+      decode_call(path, bytes ? "application/octet-stream" : "text/plain;charset=UTF-8",
+                  {reinterpret_cast<const std::uint8_t*>(body.data()), body.size()});
+  if (!decoded) {
+    check(decoded.error().starts_with("invalid args for command `") && decoded.error().ends_with("`: malformed JSON"));
+    return 0;
   }
+  const Call& call = *decoded;
 
   for (const char* key : {"url", "zipPath", "hymnType", "filename"}) check_string_arg(call, key);
   if (call.args.is_object() && !call.args.empty()) check_string_arg(call, call.args.begin().key());
@@ -105,7 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (is_shell_operation(name)) {
     const bool granted = default_shell_config().allows("main", name);
     check(reply.text == "Command " + name + (granted ? " not found" : " not allowed by ACL"));
-  } else if (!is_host_command(name)) {
+  } else if (commands().find(name) == nullptr) {
     check(reply.text == "Command " + name + " not found");
   } else if (!reply.text.starts_with("invalid args `")) {
     check(reply.text.starts_with("No se pudo resolver app_data_dir: sin directorios") ||

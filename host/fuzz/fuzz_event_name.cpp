@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "base/text.hpp"
-#include "bridge/bridge.hpp"
+#include "bridge/events.hpp"
 
 namespace {
 

@@ -21,17 +21,17 @@ namespace fs = std::filesystem;
 
 TEST(AudioRecords, StatusSerialisesEveryFieldInOrder) {
   ap::AudioStatus s{true, 1, 2, 3, 6, 1234, "/x/orvela", std::string("/d/orvela-audios.zip")};
-  EXPECT_EQ(ap::to_json(s).dump(),
+  EXPECT_EQ(nlohmann::ordered_json(s).dump(),
             R"({"ready":true,"cantadoCount":1,"instrumentalCount":2,"acapellaCount":3,)"
             R"("totalCount":6,"installedBytes":1234,"targetDir":"/x/orvela",)"
             R"("foundDownloadZip":"/d/orvela-audios.zip"})");
   s.found_download_zip.reset();
-  EXPECT_TRUE(ap::to_json(s)["foundDownloadZip"].is_null());
+  EXPECT_TRUE(nlohmann::ordered_json(s)["foundDownloadZip"].is_null());
 }
 
 TEST(AudioRecords, ProgressSerialisesEveryFieldInOrder) {
   ap::AudioProgress p{"extracting", 5, 10, "Extrayendo audios (3 pistas)..."};
-  EXPECT_EQ(ap::to_json(p).dump(),
+  EXPECT_EQ(nlohmann::ordered_json(p).dump(),
             R"({"stage":"extracting","processed":5,"total":10,"message":"Extrayendo audios (3 pistas)..."})");
 }
 

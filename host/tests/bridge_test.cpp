@@ -7,7 +7,10 @@
 
 #include <unistd.h>
 
-#include "bridge/bridge.hpp"
+#include "audio_pack/commands.hpp"
+#include "bridge/commands.hpp"
+#include "bridge/events.hpp"
+#include "bridge/ipc.hpp"
 
 using namespace orvela;
 using namespace orvela::bridge;
@@ -32,27 +35,35 @@ class TempApp : public AppHandle {
   fs::path root_;
 };
 
-struct RecordingShell : ShellOperations {
-  std::vector<std::string> handled;
-  bool handle(const Call& call, Responder respond) override {
-    if (call.command != "event:listen" && call.command != "dialog:open") return false;
-    handled.push_back(call.command);
-    respond(Reply::json(1));
-    return true;
+// The shell's operations as the table sees them: recorded, answered with 1.
+void add_recording_shell(CommandTable& commands, std::vector<std::string>& handled) {
+  for (const char* name : {"event:listen", "dialog:open"}) {
+    commands.add(name, {RunsOn::main_thread, [&handled, name](const Call&) -> std::expected<Job, std::string> {
+                          return Job([&handled, name](const Responder& respond) {
+                            handled.emplace_back(name);
+                            respond(Reply::json(1));
+                          });
+                        }});
   }
-};
+}
 
 struct Fixture {
   TempApp app;
-  RecordingShell shell;
+  std::vector<std::string> handled;
+  CommandTable commands;
   ShellConfig config = default_shell_config();
   ThreadPool pool{2};
+
+  Fixture() {
+    audio_pack::register_commands(commands, app);
+    add_recording_shell(commands, handled);
+  }
 
   Reply call(std::string command, nlohmann::json args = nlohmann::json::object(), bool bytes = false) {
     std::promise<Reply> promise;
     auto future = promise.get_future();
     auto shared = std::make_shared<std::promise<Reply>>(std::move(promise));
-    dispatch(Call{std::move(command), std::move(args), bytes}, config, "main", app, shell, pool,
+    dispatch(commands, config, "main", pool, Call{std::move(command), std::move(args), bytes},
              [shared](Reply r) { shared->set_value(std::move(r)); });
     return future.get();
   }
@@ -133,7 +144,7 @@ TEST(Dispatch, GrantedShellOperationsReachTheShell) {
   Fixture f;
   EXPECT_EQ(f.call("event:listen", {{"event", "audio-pack://progress"}, {"handler", 3}}).kind, Reply::Kind::Json);
   EXPECT_EQ(f.call("dialog:open", {{"options", nlohmann::json::object()}}).kind, Reply::Kind::Json);
-  EXPECT_EQ(f.shell.handled, (std::vector<std::string>{"event:listen", "dialog:open"}));
+  EXPECT_EQ(f.handled, (std::vector<std::string>{"event:listen", "dialog:open"}));
 }
 
 TEST(CapabilityTable, GrantsTheDocumentedOperationsToMainOnly) {
@@ -190,4 +201,125 @@ TEST(EventHub, PayloadCannotBreakOutOfTheScript) {
   ASSERT_TRUE(script.has_value());
   // The payload stays one JSON string literal.
   EXPECT_NE(script->find(R"(\");alert(1);//</script>)"), std::string::npos);
+}
+
+// ---- from the transport to a call ----
+
+std::vector<std::uint8_t> body_of(std::string_view text) { return {text.begin(), text.end()}; }
+
+struct DecodeCase {
+  std::string label, path, content_type, body;
+  std::string command;  // expected, when it decodes
+  nlohmann::json args;
+  bool bytes = false;
+  std::string refusal;  // expected, when it does not
+};
+void PrintTo(const DecodeCase& c, std::ostream* os) { *os << c.label; }
+class DecodeCall : public testing::TestWithParam<DecodeCase> {};
+TEST_P(DecodeCall, ReadsNameAndArguments) {
+  const auto& c = GetParam();
+  const auto call = decode_call(c.path, c.content_type, body_of(c.body));
+  if (!c.refusal.empty()) {
+    ASSERT_FALSE(call);
+    EXPECT_EQ(call.error(), c.refusal);
+    return;
+  }
+  ASSERT_TRUE(call) << call.error();
+  EXPECT_EQ(call->command, c.command);
+  EXPECT_EQ(call->args, c.args);
+  EXPECT_EQ(call->bytes_payload, c.bytes);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Requests, DecodeCall,
+    testing::Values(
+        DecodeCase{"json_body", "/read_hymn_audio", "text/plain;charset=UTF-8", R"({"filename":"7.mp3"})",
+                   "read_hymn_audio", {{"filename", "7.mp3"}}},
+        DecodeCase{"empty_body_is_no_arguments", "/get_audio_status", "", "", "get_audio_status",
+                   nlohmann::json::object()},
+        DecodeCase{"percent_encoded_name", "/event%3Alisten", "text/plain", "{}", "event:listen",
+                   nlohmann::json::object()},
+        DecodeCase{"bytes_payload", "/import_audio_zip", "application/octet-stream", "{\"zipPath\":\"x\"}",
+                   "import_audio_zip", nlohmann::json::object(), true},
+        DecodeCase{"not_json", "/import_audio_zip", "text/plain", "{zipPath", "", {}, false,
+                   "invalid args for command `import_audio_zip`: malformed JSON"}),
+    [](const auto& info) { return info.param.label; });
+
+struct IpcCase {
+  std::string label;
+  bridge::IpcRequest request;
+  int status;
+  std::string body;  // expected start of the body
+};
+void PrintTo(const IpcCase& c, std::ostream* os) { *os << c.label; }
+class ServeIpc : public testing::TestWithParam<IpcCase> {};
+TEST_P(ServeIpc, AnswersWithStatusTypeAndCorsHeaders) {
+  Fixture f;
+  const auto& c = GetParam();
+  std::promise<SchemeResponse> answered;
+  bridge::serve_ipc(
+      c.request,
+      [&f](const Call& call, Responder respond) {
+        dispatch(f.commands, f.config, "main", f.pool, call, std::move(respond));
+      },
+      [&answered](SchemeResponse r) { answered.set_value(std::move(r)); });
+  const SchemeResponse r = answered.get_future().get();
+  EXPECT_EQ(r.status, c.status);
+  EXPECT_TRUE(std::string(r.body.begin(), r.body.end()).starts_with(c.body))
+      << std::string(r.body.begin(), r.body.end());
+  EXPECT_NE(std::find(r.headers.begin(), r.headers.end(),
+                      std::pair<std::string, std::string>{"Access-Control-Allow-Origin", "app://localhost"}),
+            r.headers.end());
+}
+const std::string kStatusBody = "{}";
+INSTANTIATE_TEST_SUITE_P(
+    Requests, ServeIpc,
+    testing::Values(IpcCase{"preflight", {"OPTIONS", std::nullopt, "/get_audio_status", "", {}}, 204, ""},
+                    IpcCase{"no_origin", {"POST", std::nullopt, "/get_audio_status", "", {}}, 403,
+                            "Origen no permitido"},
+                    IpcCase{"foreign_origin", {"POST", "https://example.org", "/get_audio_status", "", {}}, 403,
+                            "Origen no permitido"},
+                    IpcCase{"refused_call", {"POST", "app://localhost", "/nothing", "", {}}, 400,
+                            "Command nothing not found"},
+                    IpcCase{"answered_call", {"POST", "app://localhost", "/get_audio_status", "", {}}, 200,
+                            "{\"ready\":false"}),
+    [](const auto& info) { return info.param.label; });
+
+TEST(ServeIpc, BytesAnswerTravelsRaw) {
+  const SchemeResponse r = bridge::to_response(Reply::raw({0, 255, 7}));
+  EXPECT_EQ(r.status, 200);
+  EXPECT_EQ(r.content_type, "application/octet-stream");
+  EXPECT_EQ(r.body, (std::vector<std::uint8_t>{0, 255, 7}));
+}
+
+// ---- the table ----
+
+TEST(CommandTable, ANameIsRegisteredOnce) {
+  CommandTable commands;
+  commands.add<>("x", RunsOn::main_thread, {}, [] { return std::expected<int, std::string>(1); });
+  EXPECT_THROW((commands.add<>("x", RunsOn::main_thread, {}, [] { return std::expected<int, std::string>(2); })),
+               std::logic_error);
+}
+
+TEST(CommandTable, ArgumentsAreReadInOrderAndAThrowingCommandIsAnsweredWithItsText) {
+  CommandTable commands;
+  commands.add<std::string, std::string>("join", RunsOn::task_pool, {"a", "b"},
+                                         [](const std::string& a, const std::string& b) {
+                                           return std::expected<std::string, std::string>(a + b);
+                                         });
+  commands.add<>("broken", RunsOn::main_thread, {}, []() -> std::expected<int, std::string> {
+    throw std::runtime_error("roto");
+  });
+  const ShellConfig config = default_shell_config();
+  ThreadPool pool(1);
+  auto run = [&](Call call) {
+    std::promise<Reply> answered;
+    dispatch(commands, config, "main", pool, call, [&answered](Reply r) { answered.set_value(std::move(r)); });
+    return answered.get_future().get();
+  };
+  EXPECT_EQ(run({"join", {{"b", "2"}, {"a", "1"}}}).text, "\"12\"");
+  EXPECT_EQ(run({"join", {{"b", 2}}}).text,
+            "invalid args `a` for command `join`: command join missing required key a");
+  const Reply broken = run({"broken", nlohmann::json::object()});
+  EXPECT_EQ(broken.kind, Reply::Kind::Error);
+  EXPECT_EQ(broken.text, "roto");
 }

@@ -42,8 +42,9 @@ struct AudioProgress {
   std::string message;
 };
 
-nlohmann::ordered_json to_json(const AudioStatus& status);
-nlohmann::ordered_json to_json(const AudioProgress& progress);
+// The records as the page receives them (nlohmann's conversion: ordered_json(status)).
+void to_json(nlohmann::ordered_json& out, const AudioStatus& status);
+void to_json(nlohmann::ordered_json& out, const AudioProgress& progress);
 
 // True while a download or an import runs. Only BusyGuard touches it.
 extern std::atomic<bool> AUDIO_TASK_ACTIVE;

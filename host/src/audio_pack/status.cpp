@@ -23,8 +23,8 @@ BusyGuard::~BusyGuard() {
   if (owns_) AUDIO_TASK_ACTIVE.store(false);
 }
 
-nlohmann::ordered_json to_json(const AudioStatus& s) {
-  nlohmann::ordered_json j;
+void to_json(nlohmann::ordered_json& j, const AudioStatus& s) {
+  j = nlohmann::ordered_json::object();
   j["ready"] = s.ready;
   j["cantadoCount"] = s.cantado_count;
   j["instrumentalCount"] = s.instrumental_count;
@@ -34,16 +34,14 @@ nlohmann::ordered_json to_json(const AudioStatus& s) {
   j["targetDir"] = s.target_dir;
   j["foundDownloadZip"] =
       s.found_download_zip ? nlohmann::ordered_json(*s.found_download_zip) : nullptr;
-  return j;
 }
 
-nlohmann::ordered_json to_json(const AudioProgress& p) {
-  nlohmann::ordered_json j;
+void to_json(nlohmann::ordered_json& j, const AudioProgress& p) {
+  j = nlohmann::ordered_json::object();
   j["stage"] = p.stage;
   j["processed"] = p.processed;
   j["total"] = p.total;
   j["message"] = p.message;
-  return j;
 }
 
 std::string path_text(const fs::path& path) { return detail::utf8_lossy(path.native()); }
@@ -176,7 +174,7 @@ void emit_progress(AppHandle& app, std::string_view stage, std::uint64_t process
   const AudioProgress progress{std::string(stage), processed, total, std::move(message)};
   // A lost event must not stop the task that reports it.
   try {
-    (void)app.emit(kProgressEvent, to_json(progress));
+    (void)app.emit(kProgressEvent, nlohmann::ordered_json(progress));
   } catch (...) {
   }
 }

@@ -1,4 +1,4 @@
-#include "bridge/bridge.hpp"
+#include "bridge/page_script.hpp"
 
 namespace orvela::bridge {
 

@@ -1,7 +1,6 @@
 #pragma once
 // Ownership of GLib/GObject handles: every reference taken is released by a destructor.
 
-#include <functional>
 #include <memory>
 #include <utility>
 
@@ -34,8 +33,5 @@ struct GErrorDeleter {
   }
 };
 using gerror_ptr = std::unique_ptr<GError, GErrorDeleter>;
-
-// Runs `fn` on the GTK main thread (at once when already there).
-void post_to_main(std::function<void()> fn);
 
 }  // namespace orvela::shell

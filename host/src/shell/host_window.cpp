@@ -1,7 +1,6 @@
 #include "shell/host_window.hpp"
 
-#include <cstdlib>
-
+#include "bridge/page_script.hpp"
 #include "platform/paths.hpp"
 #include "shell/gobject_ptr.hpp"
 #include "shell/schemes.hpp"
@@ -13,6 +12,8 @@ namespace {
 bool starts_with(const char* text, std::string_view prefix) {
   return text && std::string_view(text).starts_with(prefix);
 }
+
+bool is_web_address(const char* uri) { return starts_with(uri, "http://") || starts_with(uri, "https://"); }
 
 void open_externally(const char* uri) {
   GError* error = nullptr;
@@ -33,145 +34,27 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
   }
   auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-  const bool web = starts_with(uri, "http://") || starts_with(uri, "https://");
   if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
-      (starts_with(uri, "app://localhost") || starts_with(uri, "about:blank") || starts_with(uri, "blob:app://"))) {
+      (starts_with(uri, kAppOrigin) || starts_with(uri, "about:blank") || starts_with(uri, "blob:app://"))) {
     webkit_policy_decision_use(decision);
     return TRUE;
   }
-  if (web && webkit_navigation_action_is_user_gesture(action)) open_externally(uri);
+  if (is_web_address(uri) && webkit_navigation_action_is_user_gesture(action)) open_externally(uri);
   webkit_policy_decision_ignore(decision);
   return TRUE;
 }
 
-std::uint64_t number_arg(const nlohmann::json& args, const char* key) {
-  const auto it = args.find(key);
-  return it != args.end() && it->is_number_unsigned() ? it->get<std::uint64_t>() : 0;
-}
-
-std::string text_arg(const nlohmann::json& args, const char* key) {
-  const auto it = args.find(key);
-  return it != args.end() && it->is_string() ? it->get<std::string>() : std::string();
+GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer) {
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  if (is_web_address(uri)) open_externally(uri);
+  return nullptr;
 }
 
 }  // namespace
 
-HostWindow::HostWindow(const AppContext& context, bool automation) : context_(context), automation_(automation) {}
-
-std::expected<fs::path, std::string> HostWindow::app_data_dir() const { return XdgPaths().app_data_dir(); }
-std::expected<fs::path, std::string> HostWindow::app_local_data_dir() const {
-  return XdgPaths().app_local_data_dir();
-}
-std::expected<fs::path, std::string> HostWindow::resource_dir() const { return XdgPaths().resource_dir(); }
-std::expected<fs::path, std::string> HostWindow::download_dir() const { return XdgPaths().download_dir(); }
-
-std::expected<void, std::string> HostWindow::emit(std::string_view event, const nlohmann::ordered_json& payload) {
-  if (!bridge::is_valid_event_name(event)) return std::unexpected(bridge::invalid_event_name_text(event));
-  // Serialised here so that a payload cannot change after emission.
-  auto name = std::string(event);
-  auto text = std::make_shared<nlohmann::ordered_json>(payload);
-  post_to_main([this, name = std::move(name), text] { deliver(name, *text); });
-  return {};
-}
-
-void HostWindow::deliver(const std::string& event, const nlohmann::ordered_json& payload) {
-  if (!view_) return;
-  if (auto script = events_.delivery_script(event, payload)) {
-    webkit_web_view_evaluate_javascript(view_, script->c_str(), static_cast<gssize>(script->size()), nullptr, nullptr,
-                                        nullptr, nullptr, nullptr);
-  }
-}
-
-bool HostWindow::handle(const bridge::Call& call, bridge::Responder respond) {
-  const auto& name = call.command;
-  const auto& args = call.args.is_object() ? call.args : nlohmann::json::object();
-  if (name == "event:listen" || name == "event:unlisten" || name == "event:emit" || name == "event:emit_to") {
-    const std::string event = text_arg(args, "event");
-    if (!bridge::is_valid_event_name(event)) {
-      respond(bridge::Reply::error(bridge::invalid_event_name_text(event)));
-    } else if (name == "event:listen") {
-      respond(bridge::Reply::json(events_.listen(event, number_arg(args, "handler"))));
-    } else if (name == "event:unlisten") {
-      events_.unlisten(event, number_arg(args, "eventId"));
-      respond(bridge::Reply::json(nullptr));
-    } else {
-      const auto it = args.find("payload");
-      deliver(event, it == args.end() ? nlohmann::ordered_json() : nlohmann::ordered_json::parse(it->dump()));
-      respond(bridge::Reply::json(nullptr));
-    }
-    return true;
-  }
-  if (name == "dialog:open") {
-    const auto it = args.find("options");
-    open_dialog(it != args.end() && it->is_object() ? *it : nlohmann::json::object(), std::move(respond));
-    return true;
-  }
-  return false;
-}
-
-void HostWindow::open_dialog(const nlohmann::json& options, bridge::Responder respond) {
-  const bool multiple = options.value("multiple", false);
-  const bool directory = options.value("directory", false);
-#ifdef ORVELA_AUTOMATION
-  // WebDriver cannot reach native dialogs: test builds may answer from a setting.
-  if (const char* answer = std::getenv("ORVELA_TEST_OPEN_PATH")) {
-    if (!*answer) return respond(bridge::Reply::json(nullptr));
-    return respond(bridge::Reply::json(multiple ? nlohmann::ordered_json::array({answer})
-                                                : nlohmann::ordered_json(answer)));
-  }
-#endif
-  std::string title = options.value("title", std::string("Abrir archivo"));
-  GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
-      title.c_str(), GTK_WINDOW(window_),
-      directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN, "_Abrir", "_Cancelar");
-  auto* chooser = GTK_FILE_CHOOSER(dialog);
-  gtk_file_chooser_set_select_multiple(chooser, multiple);
-  if (const auto it = options.find("filters"); it != options.end() && it->is_array()) {
-    for (const auto& f : *it) {
-      GtkFileFilter* filter = gtk_file_filter_new();
-      gtk_file_filter_set_name(filter, f.value("name", std::string()).c_str());
-      for (const auto& ext : f.value("extensions", nlohmann::json::array())) {
-        if (!ext.is_string()) continue;
-        // Patterns are case-sensitive: accept any letter case of the extension.
-        std::string pattern = "*.";
-        for (const unsigned char c : ext.get<std::string>()) {
-          if (std::isalpha(c)) pattern += std::string("[") + char(std::tolower(c)) + char(std::toupper(c)) + "]";
-          else pattern += char(c);
-        }
-        gtk_file_filter_add_pattern(filter, pattern.c_str());
-      }
-      gtk_file_chooser_add_filter(chooser, filter);
-    }
-  }
-  gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
-  struct Pending {
-    bridge::Responder respond;
-    bool multiple;
-  };
-  auto* pending = new Pending{std::move(respond), multiple};
-  g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkNativeDialog* d, gint response, gpointer data) {
-                     std::unique_ptr<Pending> p(static_cast<Pending*>(data));
-                     nlohmann::ordered_json answer = nullptr;
-                     if (response == GTK_RESPONSE_ACCEPT) {
-                       GSList* files = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(d));
-                       nlohmann::ordered_json list = nlohmann::ordered_json::array();
-                       for (GSList* f = files; f; f = f->next) {
-                         list.push_back(std::string(static_cast<char*>(f->data)));
-                       }
-                       g_slist_free_full(files, g_free);
-                       if (p->multiple) answer = list;
-                       else if (!list.empty()) answer = list.front();
-                     }
-                     p->respond(bridge::Reply::json(answer));
-                     g_object_unref(d);
-                   }),
-                   pending);
-  gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
-}
-
-WebKitWebContext* HostWindow::create_context() {
+WebKitWebContext* HostWindow::create_context(bridge::Dispatch dispatch) {
   WebKitWebContext* context = nullptr;
-  if (auto dir = app_local_data_dir()) {
+  if (auto dir = XdgPaths(context_.identifier).app_local_data_dir()) {
     const std::string base = dir->string();
     gobject_ptr<WebKitWebsiteDataManager> manager(webkit_website_data_manager_new(
         "base-data-directory", base.c_str(), "base-cache-directory", base.c_str(), nullptr));
@@ -180,7 +63,7 @@ WebKitWebContext* HostWindow::create_context() {
     context = webkit_web_context_new();  // the web view's own default storage
   }
   register_asset_scheme(context, context_.serve_ui);
-  register_ipc_scheme(context, IpcTarget{&context_.config, this, this});
+  register_ipc_scheme(context, std::move(dispatch));
 #ifdef ORVELA_AUTOMATION
   if (automation_) {
     webkit_web_context_set_automation_allowed(context, TRUE);
@@ -203,7 +86,20 @@ WebKitWebContext* HostWindow::create_context() {
   return context;
 }
 
-void HostWindow::open() {
+WebKitSettings* HostWindow::create_settings() const {
+  WebKitSettings* settings = webkit_settings_new();
+  const WebViewSettings& wv = context_.config.webview;
+  webkit_settings_set_enable_javascript(settings, wv.javascript);
+  webkit_settings_set_enable_developer_extras(settings, wv.developer_tools);
+  webkit_settings_set_enable_webgl(settings, wv.webgl);
+  webkit_settings_set_enable_page_cache(settings, wv.page_cache);
+  webkit_settings_set_media_playback_requires_user_gesture(settings, FALSE);
+  webkit_settings_set_enable_fullscreen(settings, TRUE);
+  if (automation_) webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
+  return settings;
+}
+
+void HostWindow::open(bridge::Dispatch dispatch) {
   const WindowSettings& settings = context_.config.windows.front();
   window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(window_), settings.title.c_str());
@@ -221,7 +117,7 @@ void HostWindow::open() {
   }
   g_signal_connect(window_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer) { gtk_main_quit(); }), nullptr);
 
-  gobject_ptr<WebKitWebContext> web_context(create_context());
+  gobject_ptr<WebKitWebContext> web_context(create_context(std::move(dispatch)));
   gobject_ptr<WebKitUserContentManager> content(webkit_user_content_manager_new());
   const std::string script(bridge::bridge_script());
   WebKitUserScript* user_script =
@@ -229,38 +125,19 @@ void HostWindow::open() {
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content.get(), user_script);
   webkit_user_script_unref(user_script);
-
-  gobject_ptr<WebKitSettings> web_settings(webkit_settings_new());
-  const WebViewSettings& wv = context_.config.webview;
-  webkit_settings_set_enable_javascript(web_settings.get(), wv.javascript);
-  webkit_settings_set_enable_developer_extras(web_settings.get(), wv.developer_tools);
-  webkit_settings_set_enable_webgl(web_settings.get(), wv.webgl);
-  webkit_settings_set_enable_page_cache(web_settings.get(), wv.page_cache);
-  webkit_settings_set_media_playback_requires_user_gesture(web_settings.get(), FALSE);
-  webkit_settings_set_enable_fullscreen(web_settings.get(), TRUE);
-  if (automation_) webkit_settings_set_enable_write_console_messages_to_stdout(web_settings.get(), TRUE);
+  gobject_ptr<WebKitSettings> web_settings(create_settings());
 
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context.get(), "user-content-manager",
                                        content.get(), "settings", web_settings.get(), "is-controlled-by-automation",
                                        automation_ ? TRUE : FALSE, nullptr));
   g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
-  g_signal_connect(view_, "create", G_CALLBACK(+[](WebKitWebView*, WebKitNavigationAction* action, gpointer) -> GtkWidget* {
-                     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-                     if (starts_with(uri, "http://") || starts_with(uri, "https://")) open_externally(uri);
-                     return nullptr;
-                   }),
-                   nullptr);
-  g_signal_connect(view_, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer self) {
-                     // A new document starts without listeners.
-                     if (event == WEBKIT_LOAD_COMMITTED) static_cast<HostWindow*>(self)->events_.clear();
-                   }),
-                   this);
+  g_signal_connect(view_, "create", G_CALLBACK(on_create), nullptr);
   g_signal_connect(view_, "close", G_CALLBACK(+[](WebKitWebView*, gpointer self) {
                      gtk_widget_destroy(static_cast<HostWindow*>(self)->window_);
                    }),
                    this);
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
-  webkit_web_view_load_uri(view_, "app://localhost/");
+  webkit_web_view_load_uri(view_, (std::string(kAppOrigin) + "/").c_str());
   gtk_widget_show_all(window_);
   gtk_window_present(GTK_WINDOW(window_));
 }

@@ -1,47 +1,36 @@
 #pragma once
-// The application window: GTK window, web view, schemes, bridge injection, events and dialogs.
+// The application window: the GTK window and its web view, built from the context, with both
+// schemes, the injected bridge and the navigation rules.
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include "bridge/ipc.hpp"
 #include "config/app_context.hpp"
-#include "config/app_handle.hpp"
-#include "bridge/bridge.hpp"
 
 namespace orvela::shell {
 
-class HostWindow final : public AppHandle, public bridge::ShellOperations {
+class HostWindow {
  public:
-  HostWindow(const AppContext& context, bool automation);
+  HostWindow(const AppContext& context, bool automation) : context_(context), automation_(automation) {}
   HostWindow(const HostWindow&) = delete;
   HostWindow& operator=(const HostWindow&) = delete;
 
-  // Creates the window and its web view and loads the root page. Main thread.
-  void open();
+  // Creates the window and its web view, whose calls go to `dispatch`, and loads the root page.
+  // Main thread.
+  void open(bridge::Dispatch dispatch);
 
-  // AppHandle
-  std::expected<fs::path, std::string> app_data_dir() const override;
-  std::expected<fs::path, std::string> app_local_data_dir() const override;
-  std::expected<fs::path, std::string> resource_dir() const override;
-  std::expected<fs::path, std::string> download_dir() const override;
-  std::expected<void, std::string> emit(std::string_view event, const nlohmann::ordered_json& payload) override;
-
-  // bridge::ShellOperations
-  bool handle(const bridge::Call& call, bridge::Responder respond) override;
+  GtkWindow* window() const { return GTK_WINDOW(window_); }
+  WebKitWebView* view() const { return view_; }
 
  private:
-  WebKitWebContext* create_context();
-  void deliver(const std::string& event, const nlohmann::ordered_json& payload);
-  void open_dialog(const nlohmann::json& options, bridge::Responder respond);
+  WebKitWebContext* create_context(bridge::Dispatch dispatch);
+  WebKitSettings* create_settings() const;
 
   const AppContext& context_;
   bool automation_;
   GtkWidget* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
-  bridge::EventHub events_;
 };
-
-// Follows the desktop's light or dark preference (desktop portal), now and when it changes.
-void follow_desktop_color_scheme();
 
 }  // namespace orvela::shell

@@ -2,7 +2,7 @@
 
 #include <glib.h>
 
-#include "shell/gobject_ptr.hpp"
+#include "shell/main_thread.hpp"
 
 namespace orvela::shell {
 

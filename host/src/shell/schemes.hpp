@@ -1,24 +1,22 @@
 #pragma once
-// The two private schemes of the web view: "app" serves the embedded UI, "ipc" carries bridge calls.
+// The two private schemes of the web view: "app" serves the embedded UI, "ipc" carries bridge
+// calls. Both only move requests and responses between WebKit and the GTK-free code.
+
+#include <functional>
+#include <string_view>
 
 #include <webkit2/webkit2.h>
 
-#include "config/app_context.hpp"
-#include "bridge/bridge.hpp"
+#include "base/scheme_response.hpp"
+#include "bridge/ipc.hpp"
 
 namespace orvela::shell {
 
-inline constexpr const char* kIpcScheme = "ipc";
-
 using UiServer = std::function<SchemeResponse(std::string_view url)>;
-// `serve` must outlive the context.
-void register_asset_scheme(WebKitWebContext* context, const UiServer& serve);
 
-struct IpcTarget {
-  const ShellConfig* config;
-  AppHandle* app;
-  bridge::ShellOperations* shell;
-};
-void register_ipc_scheme(WebKitWebContext* context, IpcTarget target);
+// Each request is answered on the task pool. `serve` must outlive the context.
+void register_asset_scheme(WebKitWebContext* context, const UiServer& serve);
+// Each request is read on the main thread and handed to `dispatch` there.
+void register_ipc_scheme(WebKitWebContext* context, bridge::Dispatch dispatch);
 
 }  // namespace orvela::shell

@@ -1,7 +1,7 @@
 #include <gio/gio.h>
 #include <gtk/gtk.h>
 
-#include "shell/host_window.hpp"
+#include "shell/theme.hpp"
 
 namespace orvela::shell {
 

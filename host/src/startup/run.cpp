@@ -10,12 +10,11 @@
 #include <optional>
 #include <string>
 
-#include <gtk/gtk.h>
-
 #include "assets/resolve.hpp"
 #include "config/app_context.hpp"
 #include "startup/embedded.hpp"
-#include "shell/host_window.hpp"
+#include "audio_pack/commands.hpp"
+#include "shell/desktop.hpp"
 
 namespace orvela {
 
@@ -88,11 +87,10 @@ bool automation_requested() {
 
 void run() {
   static const AppContext context = build_context();
-  if (!gtk_init_check(nullptr, nullptr)) fail("Failed to initialize gtk backend!");
-  static shell::HostWindow window(context, automation_requested());
-  window.open();
-  shell::follow_desktop_color_scheme();
-  gtk_main();
+  if (!shell::init_gtk()) fail("Failed to initialize gtk backend!");
+  static shell::Desktop desktop(context, automation_requested());
+  audio_pack::register_commands(desktop.commands(), desktop.app());
+  desktop.run();
   // Background work still running is abandoned with the process.
   std::fflush(stdout);
   std::fflush(stderr);

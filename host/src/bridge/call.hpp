@@ -1,0 +1,61 @@
+#pragma once
+// One call from the page as the bridge sees it, whatever carried it: a command name and its
+// arguments in, one Reply out.
+
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace orvela::bridge {
+
+struct Call {
+  std::string command;
+  nlohmann::json args = nlohmann::json::object();
+  bool bytes_payload = false;  // the page sent raw bytes instead of an argument object
+};
+
+// The call of one ipc request: the command is the path without its leading "/", percent-decoded;
+// the arguments are the body as JSON (none when empty), or raw bytes when the content type is
+// "application/octet-stream". Fails with the refusal text when the body is not JSON.
+std::expected<Call, std::string> decode_call(std::string_view path, std::string_view content_type,
+                                             std::span<const std::uint8_t> body);
+
+struct Reply {
+  enum class Kind { Json, Bytes, Error };
+  Kind kind = Kind::Json;
+  std::string text;                 // JSON text, or the error text
+  std::vector<std::uint8_t> bytes;  // Kind::Bytes
+
+  static Reply json(const nlohmann::ordered_json& value);
+  static Reply raw(std::vector<std::uint8_t> data);
+  static Reply error(std::string message);
+};
+
+// Called exactly once per call, from any thread; the shell moves it to the main thread.
+using Responder = std::function<void(Reply)>;
+
+// The member `key` of the call's arguments as a T, or the refusal text (missing key, wrong JSON
+// type, or a bytes payload where keys were expected).
+template <class T>
+std::expected<T, std::string> read_arg(const Call& call, std::string_view key);
+template <>
+std::expected<std::string, std::string> read_arg<std::string>(const Call& call, std::string_view key);
+
+// A command's outcome as the page receives it: bytes raw, any other value as JSON.
+template <class T>
+Reply to_reply(std::expected<T, std::string>&& result) {
+  if (!result) return Reply::error(std::move(result.error()));
+  if constexpr (std::is_same_v<T, std::vector<std::uint8_t>>) {
+    return Reply::raw(std::move(*result));
+  } else {
+    return Reply::json(nlohmann::ordered_json(*result));
+  }
+}
+
+}  // namespace orvela::bridge

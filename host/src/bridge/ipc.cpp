@@ -1,0 +1,48 @@
+#include "bridge/ipc.hpp"
+
+#include <memory>
+#include <string>
+
+#include "config/app_context.hpp"
+
+namespace orvela::bridge {
+
+namespace {
+
+constexpr std::string_view kTextType = "text/plain; charset=utf-8";
+
+SchemeResponse response(int status, std::string_view content_type, std::vector<std::uint8_t> body) {
+  SchemeResponse r;
+  r.status = status;
+  r.content_type = content_type;
+  // Pages of the app origin call across origins, so every answer carries the CORS headers.
+  r.headers = {{"Access-Control-Allow-Origin", std::string(kAppOrigin)},
+               {"Access-Control-Allow-Methods", "POST, OPTIONS"},
+               {"Access-Control-Allow-Headers", "Content-Type"}};
+  r.body = std::move(body);
+  return r;
+}
+
+std::vector<std::uint8_t> bytes_of(std::string_view text) { return {text.begin(), text.end()}; }
+
+}  // namespace
+
+SchemeResponse to_response(Reply reply) {
+  switch (reply.kind) {
+    case Reply::Kind::Json: return response(200, "application/json", bytes_of(reply.text));
+    case Reply::Kind::Bytes: return response(200, "application/octet-stream", std::move(reply.bytes));
+    case Reply::Kind::Error: break;
+  }
+  return response(400, kTextType, bytes_of(reply.text));
+}
+
+void serve_ipc(const IpcRequest& request, const Dispatch& dispatch, Answer answer) {
+  if (request.method == "OPTIONS") return answer(response(204, "text/plain", {}));
+  // Only pages of the app origin may call the host.
+  if (request.origin != kAppOrigin) return answer(response(403, kTextType, bytes_of("Origen no permitido")));
+  auto call = decode_call(request.path, request.content_type, request.body);
+  if (!call) return answer(response(400, kTextType, bytes_of(call.error())));
+  dispatch(*call, [answer = std::move(answer)](Reply reply) { answer(to_response(std::move(reply))); });
+}
+
+}  // namespace orvela::bridge

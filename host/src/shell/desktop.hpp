@@ -1,0 +1,36 @@
+#pragma once
+// The desktop program as start-up sees it: GTK, the window with its web view, the application
+// handle for commands and the command table the page calls into.
+
+#include "bridge/commands.hpp"
+#include "config/app_context.hpp"
+#include "config/app_handle.hpp"
+#include "shell/desktop_app.hpp"
+#include "shell/event_channel.hpp"
+#include "shell/host_window.hpp"
+
+namespace orvela::shell {
+
+// Initialises GTK; false when there is no display.
+bool init_gtk();
+
+class Desktop {
+ public:
+  // The shell's own operations (events, open-file dialog) are in the table from the start.
+  Desktop(const AppContext& context, bool automation);
+
+  AppHandle& app() { return app_; }
+  bridge::CommandTable& commands() { return commands_; }
+
+  // Opens the window and runs the GTK loop until it closes. Main thread.
+  void run();
+
+ private:
+  const AppContext& context_;
+  EventChannel events_;
+  DesktopApp app_;
+  bridge::CommandTable commands_;
+  HostWindow window_;
+};
+
+}  // namespace orvela::shell

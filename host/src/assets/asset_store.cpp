@@ -5,6 +5,8 @@
 #include <brotli/decode.h>
 #include <brotli/encode.h>
 
+#include "base/handle.hpp"
+
 namespace orvela::assets {
 
 struct AssetStore::Owned {
@@ -52,8 +54,8 @@ Bytes brotli_compress(std::span<const std::uint8_t> data, int quality, int lgwin
 }
 
 std::optional<Bytes> brotli_decompress(std::span<const std::uint8_t> data) {
-  std::unique_ptr<BrotliDecoderState, decltype(&BrotliDecoderDestroyInstance)> state(
-      BrotliDecoderCreateInstance(nullptr, nullptr, nullptr), &BrotliDecoderDestroyInstance);
+  const Handle<BrotliDecoderState*, BrotliDecoderDestroyInstance> state(
+      BrotliDecoderCreateInstance(nullptr, nullptr, nullptr));
   if (!state) return std::nullopt;
   // Start with the compressed size as capacity and grow as needed.
   Bytes out(std::max<std::size_t>(data.size(), 64));

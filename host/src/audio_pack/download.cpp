@@ -7,11 +7,18 @@
 #include <memory>
 #include <mutex>
 
+#include "base/handle.hpp"
 #include "base/thread_pool.hpp"
 #include "audio_pack/audio_pack.hpp"
 #include "audio_pack/detail.hpp"
 
 namespace orvela::audio_pack {
+
+namespace {
+using CurlPtr = Handle<CURL*, curl_easy_cleanup>;
+using CurlUrlPtr = Handle<CURLU*, curl_url_cleanup>;
+using CurlTextPtr = Handle<char*, curl_free>;
+}  // namespace
 
 namespace detail {
 
@@ -23,20 +30,18 @@ UrlKind classify_download_url(std::string_view url) {
     const auto rest = url.substr(prefix.size());
     if (!rest.empty() && rest.front() != ':' && rest.front() != '/') return UrlKind::refused;
     // "http://127.0.0.1:x@example.org/" starts right but names another host.
-    std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> parsed(curl_url(), &curl_url_cleanup);
+    const CurlUrlPtr parsed(curl_url());
     if (!parsed) return UrlKind::refused;
     if (curl_url_set(parsed.get(), CURLUPART_URL, std::string(url).c_str(), 0) != CURLUE_OK) {
       // Unparsable: the client will refuse it when connecting, with its own text.
       return UrlKind::loopback_http;
     }
-    char* host = nullptr;
-    if (curl_url_get(parsed.get(), CURLUPART_HOST, &host, 0) != CURLUE_OK) {
+    CurlTextPtr host;
+    if (curl_url_get(parsed.get(), CURLUPART_HOST, host.out(), 0) != CURLUE_OK) {
       return UrlKind::refused;
     }
-    const std::string_view h = host;
-    const bool loopback = h == "127.0.0.1" || h == "localhost";
-    curl_free(host);
-    return loopback ? UrlKind::loopback_http : UrlKind::refused;
+    const std::string_view h = host.get();
+    return h == "127.0.0.1" || h == "localhost" ? UrlKind::loopback_http : UrlKind::refused;
   }
   return UrlKind::refused;
 }
@@ -52,7 +57,7 @@ struct Transfer {
   AppHandle* app = nullptr;
   CURL* curl = nullptr;
   fs::path part;
-  int fd = -1;
+  Fd fd;
   bool saw_location = false;
   bool head_done = false;   // the final response head arrived
   bool status_refused = false;
@@ -62,10 +67,6 @@ struct Transfer {
   std::uint64_t received = 0;
   std::uint64_t announced = 0;
   detail::Clock::time_point last_event{};
-
-  ~Transfer() {
-    if (fd >= 0) ::close(fd);
-  }
 };
 
 bool is_success(long code) { return code >= 200 && code <= 299; }
@@ -86,8 +87,8 @@ bool accept_final_head(Transfer& t) {
   curl_off_t length = -1;
   curl_easy_getinfo(t.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
   t.announced = length > 0 ? static_cast<std::uint64_t>(length) : 0;
-  t.fd = ::open(t.part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (t.fd < 0) {
+  t.fd.reset(::open(t.part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  if (!t.fd) {
     t.create_errno = errno;
     return false;
   }
@@ -120,7 +121,7 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
   const char* p = data;
   size_t left = n;
   while (left > 0) {
-    const ssize_t w = ::write(t.fd, p, left);
+    const ssize_t w = ::write(t.fd.get(), p, left);
     if (w < 0) {
       if (errno == EINTR) continue;
       t.write_errno = errno;
@@ -154,7 +155,7 @@ std::expected<void, std::string> fetch_to_file(AppHandle& app, const std::string
                                                const DownloadOptions& options) {
   std::error_code ec;
   ensure_curl_global();
-  std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
+  CurlPtr curl(curl_easy_init());
   if (!curl) {
     return std::unexpected(std::string("Error iniciando cliente HTTP: ") +
                            curl_easy_strerror(CURLE_FAILED_INIT));
@@ -204,14 +205,14 @@ std::expected<void, std::string> fetch_to_file(AppHandle& app, const std::string
     return std::unexpected("Error creando archivo temporal: " + system_error_text(t.create_errno));
   }
   if (t.write_errno) {
-    ::close(std::exchange(t.fd, -1));
+    t.fd.reset();
     fs::remove(part, ec);
     return std::unexpected("Error escribiendo descarga en disco: " +
                            system_error_text(t.write_errno));
   }
   if (result != CURLE_OK) {
     if (!t.head_done) return std::unexpected("Error al conectar con " + url + ": " + client_text);
-    ::close(std::exchange(t.fd, -1));
+    t.fd.reset();
     fs::remove(part, ec);
     return std::unexpected("Descarga interrumpida: " + client_text);
   }
@@ -222,7 +223,7 @@ std::expected<void, std::string> fetch_to_file(AppHandle& app, const std::string
   }
   curl.reset();
 
-  if (::close(std::exchange(t.fd, -1)) != 0) {
+  if (close_now(t.fd) != 0) {
     return std::unexpected("Error finalizando escritura del ZIP: " + system_error_text(errno));
   }
   return {};

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "audio_pack/audio_pack.hpp"
+#include "base/handle.hpp"
 #include "audio_pack/detail.hpp"
 
 namespace orvela::audio_pack {
@@ -22,29 +23,8 @@ constexpr std::string_view kNoTracksText =
     "El archivo ZIP no contiene pistas .mp3 en cantado/, instrumental/ ni acapella/.";
 constexpr auto kExtractThrottle = std::chrono::milliseconds(120);
 
-struct ArchiveDiscard {
-  void operator()(zip_t* za) const { zip_discard(za); }
-};
-struct EntryClose {
-  void operator()(zip_file_t* zf) const { zip_fclose(zf); }
-};
-using Archive = std::unique_ptr<zip_t, ArchiveDiscard>;
-using Entry = std::unique_ptr<zip_file_t, EntryClose>;
-
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-  int release() { return std::exchange(fd_, -1); }
-
- private:
-  int fd_;
-};
+using Archive = Handle<zip_t*, zip_discard>;
+using Entry = Handle<zip_file_t*, zip_fclose>;
 
 std::uint16_t le16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
 std::uint32_t le32(const unsigned char* p) {
@@ -232,8 +212,8 @@ std::expected<void, std::string> copy_entry(zip_file_t* zf, int fd,
 std::expected<void, std::string> extract_zip_into_dir(AppHandle& app, const fs::path& zip,
                                                       const fs::path& library_dir) {
   {
-    Fd probe(::open(zip.c_str(), O_RDONLY | O_CLOEXEC));
-    if (probe.get() < 0) {
+    const Fd probe(::open(zip.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!probe) {
       return std::unexpected("No se pudo abrir el archivo ZIP: " +
                              detail::system_error_text(errno));
     }
@@ -298,7 +278,7 @@ std::expected<void, std::string> extract_zip_into_dir(AppHandle& app, const fs::
 
     Fd out(::open(temp_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW,
                   0666));
-    if (out.get() < 0) {
+    if (!out) {
       return std::unexpected("Error creando temporal " + path_text(temp_path) + ": " +
                              detail::system_error_text(errno));
     }
@@ -315,7 +295,7 @@ std::expected<void, std::string> extract_zip_into_dir(AppHandle& app, const fs::
       return std::unexpected("Error sincronizando " + dest_text + ": " +
                              detail::system_error_text(errno));
     }
-    ::close(out.release());
+    out.reset();
     entry.reset();
 
     // The rename replaces an older track in one step, so readers always find a complete

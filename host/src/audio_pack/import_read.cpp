@@ -7,6 +7,7 @@
 #include <exception>
 #include <memory>
 
+#include "base/handle.hpp"
 #include "base/thread_pool.hpp"
 #include "audio_pack/audio_pack.hpp"
 #include "audio_pack/detail.hpp"
@@ -17,15 +18,12 @@ namespace {
 
 
 
-struct DirCloser {
-  void operator()(DIR* d) const { closedir(d); }
-};
 
 bool is_valid_utf8(std::string_view text) { return detail::utf8_lossy(text) == text; }
 
 // First entry of `folder`, in listing order, that is a regular file named key + "...mp3".
 std::optional<fs::path> find_by_key(const fs::path& folder, std::string_view key) {
-  std::unique_ptr<DIR, DirCloser> dir(opendir(folder.c_str()));
+  const DirHandle dir(opendir(folder.c_str()));
   if (!dir) return std::nullopt;
   while (const dirent* entry = readdir(dir.get())) {
     const std::string_view name = entry->d_name;
@@ -39,12 +37,9 @@ std::optional<fs::path> find_by_key(const fs::path& folder, std::string_view key
 }
 
 std::expected<std::vector<std::uint8_t>, std::string> read_whole_file(const fs::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::unexpected(detail::system_error_text(errno));
-  std::unique_ptr<int, void (*)(int*)> closer(new int(fd), [](int* p) {
-    ::close(*p);
-    delete p;
-  });
+  const Fd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!file) return std::unexpected(detail::system_error_text(errno));
+  const int fd = file.get();
   struct stat st {};
   if (::fstat(fd, &st) != 0) return std::unexpected(detail::system_error_text(errno));
   std::vector<std::uint8_t> bytes;

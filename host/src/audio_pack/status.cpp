@@ -9,6 +9,7 @@
 
 #include "audio_pack/audio_pack.hpp"
 #include "audio_pack/detail.hpp"
+#include "base/handle.hpp"
 
 namespace orvela::audio_pack {
 
@@ -62,14 +63,10 @@ bool has_mp3_extension(std::string_view name) {
   return detail::ascii_iequals(name.substr(dot + 1), "mp3");
 }
 
-struct DirCloser {
-  void operator()(DIR* d) const { closedir(d); }
-};
-
 }  // namespace
 
 std::pair<std::uint64_t, std::uint64_t> count_mp3_in_dir(const fs::path& dir) {
-  std::unique_ptr<DIR, DirCloser> handle(opendir(dir.c_str()));
+  const DirHandle handle(opendir(dir.c_str()));
   if (!handle) return {0, 0};
   const int fd = dirfd(handle.get());
   std::uint64_t count = 0;

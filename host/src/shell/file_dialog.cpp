@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+#include "shell/glib_handles.hpp"
+
 namespace orvela::shell {
 
 namespace {
@@ -35,19 +37,20 @@ void add_filters(GtkFileChooser* chooser, const nlohmann::json& options) {
   }
 }
 
+// An open dialog and who waits for it; the dialog is released with it, after the answer.
 struct Pending {
+  GObjectPtr<GtkFileChooserNative> dialog;
   bridge::Responder respond;
   bool multiple;
 };
 
 void on_response(GtkNativeDialog* dialog, gint response, gpointer data) {
-  std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
+  const std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
   nlohmann::ordered_json answer = nullptr;
   if (response == GTK_RESPONSE_ACCEPT) {
-    GSList* files = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(dialog));
+    const PathListPtr files(gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(dialog)));
     nlohmann::ordered_json list = nlohmann::ordered_json::array();
-    for (GSList* f = files; f; f = f->next) list.push_back(std::string(static_cast<char*>(f->data)));
-    g_slist_free_full(files, g_free);
+    for (GSList* f = files.get(); f; f = f->next) list.push_back(std::string(static_cast<char*>(f->data)));
     if (pending->multiple) {
       answer = list;
     } else if (!list.empty()) {
@@ -55,7 +58,6 @@ void on_response(GtkNativeDialog* dialog, gint response, gpointer data) {
     }
   }
   pending->respond(bridge::Reply::json(answer));
-  g_object_unref(dialog);
 }
 
 void open_dialog(GtkWindow* parent, const nlohmann::json& options, const bridge::Responder& respond) {
@@ -76,7 +78,7 @@ void open_dialog(GtkWindow* parent, const nlohmann::json& options, const bridge:
   gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(dialog), multiple);
   add_filters(GTK_FILE_CHOOSER(dialog), options);
   gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
-  auto* pending = new Pending{respond, multiple};
+  auto* pending = new Pending{GObjectPtr<GtkFileChooserNative>(dialog), respond, multiple};
   g_signal_connect(dialog, "response", G_CALLBACK(on_response), pending);
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
 }

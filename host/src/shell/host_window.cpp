@@ -2,7 +2,7 @@
 
 #include "bridge/page_script.hpp"
 #include "platform/paths.hpp"
-#include "shell/gobject_ptr.hpp"
+#include "shell/glib_handles.hpp"
 #include "shell/schemes.hpp"
 
 namespace orvela::shell {
@@ -16,10 +16,9 @@ bool starts_with(const char* text, std::string_view prefix) {
 bool is_web_address(const char* uri) { return starts_with(uri, "http://") || starts_with(uri, "https://"); }
 
 void open_externally(const char* uri) {
-  GError* error = nullptr;
-  if (!g_app_info_launch_default_for_uri(uri, nullptr, &error)) {
-    g_warning("cannot open %s: %s", uri, error ? error->message : "?");
-    if (error) g_error_free(error);
+  GErrorPtr error;
+  if (!g_app_info_launch_default_for_uri(uri, nullptr, error.out())) {
+    g_warning("cannot open %s: %s", uri, error ? error.get()->message : "?");
   }
 }
 
@@ -56,7 +55,7 @@ WebKitWebContext* HostWindow::create_context(bridge::Dispatch dispatch) {
   WebKitWebContext* context = nullptr;
   if (auto dir = XdgPaths(context_.identifier).app_local_data_dir()) {
     const std::string base = dir->string();
-    gobject_ptr<WebKitWebsiteDataManager> manager(webkit_website_data_manager_new(
+    GObjectPtr<WebKitWebsiteDataManager> manager(webkit_website_data_manager_new(
         "base-data-directory", base.c_str(), "base-cache-directory", base.c_str(), nullptr));
     context = webkit_web_context_new_with_website_data_manager(manager.get());
   } else {
@@ -69,11 +68,10 @@ WebKitWebContext* HostWindow::create_context(bridge::Dispatch dispatch) {
     webkit_web_context_set_automation_allowed(context, TRUE);
     g_signal_connect(context, "automation-started",
                      G_CALLBACK(+[](WebKitWebContext*, WebKitAutomationSession* session, gpointer self) {
-                       WebKitApplicationInfo* info = webkit_application_info_new();
-                       webkit_application_info_set_name(info, "Orvela Zorvana");
-                       webkit_application_info_set_version(info, 2, 1, 0);
-                       webkit_automation_session_set_application_info(session, info);
-                       webkit_application_info_unref(info);
+                       ApplicationInfoPtr info(webkit_application_info_new());
+                       webkit_application_info_set_name(info.get(), "Orvela Zorvana");
+                       webkit_application_info_set_version(info.get(), 2, 1, 0);
+                       webkit_automation_session_set_application_info(session, info.get());
                        g_signal_connect(session, "create-web-view",
                                         G_CALLBACK(+[](WebKitAutomationSession*, gpointer w) -> WebKitWebView* {
                                           return static_cast<HostWindow*>(w)->view_;
@@ -110,22 +108,19 @@ void HostWindow::open(bridge::Dispatch dispatch) {
   gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, &geometry, GDK_HINT_MIN_SIZE);
   gtk_window_set_resizable(GTK_WINDOW(window_), settings.resizable);
   if (context_.window_icon.size() == 32 * 32 * 4) {
-    GBytes* bytes = g_bytes_new_static(context_.window_icon.data(), context_.window_icon.size());
-    gobject_ptr<GdkPixbuf> icon(gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, 32, 32, 32 * 4));
-    g_bytes_unref(bytes);
+    GBytesPtr bytes(g_bytes_new_static(context_.window_icon.data(), context_.window_icon.size()));
+    GObjectPtr<GdkPixbuf> icon(gdk_pixbuf_new_from_bytes(bytes.get(), GDK_COLORSPACE_RGB, TRUE, 8, 32, 32, 32 * 4));
     gtk_window_set_icon(GTK_WINDOW(window_), icon.get());
   }
   g_signal_connect(window_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer) { gtk_main_quit(); }), nullptr);
 
-  gobject_ptr<WebKitWebContext> web_context(create_context(std::move(dispatch)));
-  gobject_ptr<WebKitUserContentManager> content(webkit_user_content_manager_new());
+  GObjectPtr<WebKitWebContext> web_context(create_context(std::move(dispatch)));
+  GObjectPtr<WebKitUserContentManager> content(webkit_user_content_manager_new());
   const std::string script(bridge::bridge_script());
-  WebKitUserScript* user_script =
-      webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-  webkit_user_content_manager_add_script(content.get(), user_script);
-  webkit_user_script_unref(user_script);
-  gobject_ptr<WebKitSettings> web_settings(create_settings());
+  const UserScriptPtr user_script(webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
+  webkit_user_content_manager_add_script(content.get(), user_script.get());
+  GObjectPtr<WebKitSettings> web_settings(create_settings());
 
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context.get(), "user-content-manager",
                                        content.get(), "settings", web_settings.get(), "is-controlled-by-automation",

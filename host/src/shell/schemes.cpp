@@ -6,7 +6,7 @@
 
 #include "base/thread_pool.hpp"
 #include "config/app_context.hpp"
-#include "shell/gobject_ptr.hpp"
+#include "shell/glib_handles.hpp"
 #include "shell/main_thread.hpp"
 
 namespace orvela::shell {
@@ -17,12 +17,10 @@ namespace {
 void finish(WebKitURISchemeRequest* request, SchemeResponse answer) {
   const gsize size = answer.body.size();
   auto* owned = new std::vector<std::uint8_t>(std::move(answer.body));
-  GBytes* bytes = g_bytes_new_with_free_func(owned->data(), owned->size(),
-                                             [](gpointer p) { delete static_cast<std::vector<std::uint8_t>*>(p); },
-                                             owned);
-  gobject_ptr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
-  g_bytes_unref(bytes);
-  gobject_ptr<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(size)));
+  const GBytesPtr bytes(g_bytes_new_with_free_func(
+      owned->data(), owned->size(), [](gpointer p) { delete static_cast<std::vector<std::uint8_t>*>(p); }, owned));
+  GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes.get()));
+  GObjectPtr<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(size)));
   webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(answer.status), nullptr);
   webkit_uri_scheme_response_set_content_type(response.get(), answer.content_type.c_str());
   // The content type also goes into the header list, or the page cannot read it.
@@ -35,15 +33,9 @@ void finish(WebKitURISchemeRequest* request, SchemeResponse answer) {
   webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
-// A request shared between threads; its last reference is always dropped on the main thread.
-std::shared_ptr<WebKitURISchemeRequest> shared_request(WebKitURISchemeRequest* request) {
-  return {static_cast<WebKitURISchemeRequest*>(g_object_ref(request)),
-          [](WebKitURISchemeRequest* r) { post_to_main([r] { g_object_unref(r); }); }};
-}
-
 // Answers `request` from any thread.
 std::function<void(SchemeResponse)> answer_later(WebKitURISchemeRequest* raw_request) {
-  return [request = shared_request(raw_request)](SchemeResponse answer) {
+  return [request = share_with_workers(retain(raw_request))](SchemeResponse answer) {
     auto shared = std::make_shared<SchemeResponse>(std::move(answer));
     post_to_main([request, shared] { finish(request.get(), std::move(*shared)); });
   };
@@ -58,7 +50,7 @@ void on_asset_request(WebKitURISchemeRequest* request, gpointer data) {
 
 std::vector<std::uint8_t> read_body(WebKitURISchemeRequest* request) {
   std::vector<std::uint8_t> body;
-  gobject_ptr<GInputStream> stream(webkit_uri_scheme_request_get_http_body(request));
+  GObjectPtr<GInputStream> stream(webkit_uri_scheme_request_get_http_body(request));
   if (!stream) return body;
   std::uint8_t chunk[16384];
   for (;;) {

@@ -3,45 +3,40 @@
 
 #include "shell/theme.hpp"
 
+#include "shell/glib_handles.hpp"
+
 namespace orvela::shell {
 
 namespace {
 
-// color-scheme: 0 no preference, 1 prefer dark, 2 prefer light.
-void apply(GVariant* value) {
-  while (value && g_variant_is_of_type(value, G_VARIANT_TYPE_VARIANT)) {
-    GVariant* inner = g_variant_get_variant(value);
-    g_variant_unref(value);
-    value = inner;
+// color-scheme: 0 no preference, 1 prefer dark, 2 prefer light; the portal may wrap it in variants.
+void apply(GVariantPtr value) {
+  while (value && g_variant_is_of_type(value.get(), G_VARIANT_TYPE_VARIANT)) {
+    value = GVariantPtr(g_variant_get_variant(value.get()));
   }
-  if (!value) return;
-  if (g_variant_is_of_type(value, G_VARIANT_TYPE_UINT32)) {
-    g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", g_variant_get_uint32(value) == 1,
-                 nullptr);
+  if (value && g_variant_is_of_type(value.get(), G_VARIANT_TYPE_UINT32)) {
+    g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme",
+                 g_variant_get_uint32(value.get()) == 1, nullptr);
   }
-  g_variant_unref(value);
 }
 
 void on_setting_changed(GDBusProxy*, gchar*, gchar* signal, GVariant* params, gpointer) {
   if (g_strcmp0(signal, "SettingChanged") != 0) return;
   const gchar* ns = nullptr;
   const gchar* key = nullptr;
-  GVariant* value = nullptr;
-  g_variant_get(params, "(&s&sv)", &ns, &key, &value);
+  GVariantPtr value;
+  g_variant_get(params, "(&s&sv)", &ns, &key, value.out());
   if (g_strcmp0(ns, "org.freedesktop.appearance") == 0 && g_strcmp0(key, "color-scheme") == 0) {
-    apply(g_variant_new_variant(value));
-  } else if (value) {
-    g_variant_unref(value);
+    apply(std::move(value));
   }
 }
 
 void on_read(GObject* source, GAsyncResult* result, gpointer) {
-  GVariant* reply = g_dbus_proxy_call_finish(G_DBUS_PROXY(source), result, nullptr);
+  const GVariantPtr reply(g_dbus_proxy_call_finish(G_DBUS_PROXY(source), result, nullptr));
   if (!reply) return;  // no portal: keep the GTK default
-  GVariant* value = nullptr;
-  g_variant_get(reply, "(v)", &value);
-  g_variant_unref(reply);
-  apply(value);
+  GVariantPtr value;
+  g_variant_get(reply.get(), "(v)", value.out());
+  apply(std::move(value));
 }
 
 void on_proxy(GObject*, GAsyncResult* result, gpointer) {

@@ -1,0 +1,65 @@
+// The base layer: the handle template that owns every C resource, and URL decoding.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+
+#include <ostream>
+#include <vector>
+
+#include "base/handle.hpp"
+#include "base/text.hpp"
+
+using namespace orvela;
+
+namespace {
+
+std::vector<int> released;
+void record(int value) { released.push_back(value); }
+using Recorded = Handle<int, record, -1>;
+
+bool is_open(int fd) { return ::fcntl(fd, F_GETFD) != -1; }
+
+}  // namespace
+
+TEST(Handle, ReleasesOnceWhateverHappensToIt) {
+  released.clear();
+  {
+    Recorded a(1);
+    Recorded b(std::move(a));       // moved: only b releases
+    Recorded c(2);
+    c = std::move(b);               // c's 2 goes now, 1 moves in
+    Recorded d(3);
+    EXPECT_EQ(d.release(), 3);      // given up: never released
+    Recorded e(4);
+    *e.out() = 5;                   // out() releases 4 before the C call fills it
+    EXPECT_FALSE(a);
+    EXPECT_TRUE(c);
+  }
+  EXPECT_EQ(released, (std::vector<int>{2, 4, 5, 1}));
+}
+
+TEST(Handle, FdIsClosedWithItsOwner) {
+  int raw = -1;
+  {
+    const Fd fd(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+    ASSERT_TRUE(fd);
+    raw = fd.get();
+    EXPECT_TRUE(is_open(raw));
+  }
+  EXPECT_FALSE(is_open(raw));
+  Fd none(-1);
+  EXPECT_FALSE(none);
+}
+
+struct DecodeCase {
+  std::string in, out;
+  friend void PrintTo(const DecodeCase& c, std::ostream* os) { *os << c.in; }
+};
+class PercentDecode : public testing::TestWithParam<DecodeCase> {};
+TEST_P(PercentDecode, DecodesEscapesAndKeepsStrayPercents) {
+  EXPECT_EQ(percent_decode(GetParam().in), GetParam().out);
+}
+INSTANTIATE_TEST_SUITE_P(Table, PercentDecode,
+                         testing::Values(DecodeCase{"/online%2F12", "/online/12"}, DecodeCase{"%41%62", "Ab"},
+                                         DecodeCase{"100%", "100%"}, DecodeCase{"%4", "%4"},
+                                         DecodeCase{"%zz%41", "%zzA"}, DecodeCase{"%C3%B1", "\xC3\xB1"}));

@@ -23,11 +23,12 @@
 #include <cstdlib>
 #include <random>
 
-#include "../tests/fixtures/audio_support.hpp"
-#include "../tests/fixtures/loopback_http.hpp"
 #include "audio_pack/audio_pack.hpp"
 #include "audio_pack/detail.hpp"
 #include "bench_support.hpp"
+#include "support/archives.hpp"
+#include "support/fake_app.hpp"
+#include "support/loopback_http.hpp"
 
 namespace ap = orvela::audio_pack;
 namespace fs = std::filesystem;

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "audio_pack/audio_pack.hpp"
+#include "support/fake_app.hpp"
 
 namespace {
 
@@ -22,18 +23,6 @@ using namespace orvela;
 void check(bool ok) {
   if (!ok) std::abort();
 }
-
-class Quiet : public AppHandle {
- public:
-  std::expected<fs::path, std::string> app_data_dir() const override { return fs::path("/nonexistent"); }
-  std::expected<fs::path, std::string> app_local_data_dir() const override { return app_data_dir(); }
-  std::expected<fs::path, std::string> resource_dir() const override { return app_data_dir(); }
-  std::expected<fs::path, std::string> download_dir() const override { return app_data_dir(); }
-  std::expected<void, std::string> emit(std::string_view, const nlohmann::ordered_json& p) override {
-    (void)p.dump();
-    return {};
-  }
-};
 
 const fs::path& work_dir() {
   static const fs::path dir = [] {
@@ -65,7 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   }
   const fs::path library = root / "data" / "orvela";
-  Quiet app;
+  // Only its event recorder is used: the extraction is given its folders.
+  static test::FakeAppHandle app;
+  app.clear_events();
   const auto r = audio_pack::extract_zip_into_dir(app, zip, library);
   if (!r) check(promised(r.error(), library.string()));
 

@@ -1,7 +1,7 @@
 // Calls from the page as the ipc scheme receives them: a request path and a body, decoded by
 // decode_call as the scheme handler does it. Argument reading and the whole dispatch through the
 // command table must answer every call exactly once, with a refusal text of the promised form.
-// The application handle resolves no directory, so no command can reach the disk or network.
+// The application handle resolves no folder, so no command can reach the disk or network.
 //
 // Input: command name, "\n", body. A first byte 0x01 marks a raw-bytes payload.
 
@@ -18,6 +18,7 @@
 #include "bridge/call.hpp"
 #include "bridge/commands.hpp"
 #include "config/app_context.hpp"
+#include "support/fake_app.hpp"
 
 namespace {
 
@@ -28,24 +29,10 @@ void check(bool ok) {
   if (!ok) std::abort();
 }
 
-class NoDirectories : public AppHandle {
- public:
-  std::expected<fs::path, std::string> app_data_dir() const override { return none(); }
-  std::expected<fs::path, std::string> app_local_data_dir() const override { return none(); }
-  std::expected<fs::path, std::string> resource_dir() const override { return none(); }
-  std::expected<fs::path, std::string> download_dir() const override { return none(); }
-  std::expected<void, std::string> emit(std::string_view, const nlohmann::ordered_json& p) override {
-    (void)p.dump();  // a payload the page could not receive would throw here
-    return {};
-  }
-
- private:
-  static std::unexpected<std::string> none() { return std::unexpected(std::string("sin directorios")); }
-};
-
 const CommandTable& commands() {
-  static NoDirectories app;
+  static test::FakeAppHandle app;
   static const CommandTable table = [] {
+    app.fail_every_folder("sin directorios");
     CommandTable t;
     audio_pack::register_commands(t, app);
     return t;

@@ -15,25 +15,17 @@
 
 #include "audio_pack/audio_pack.hpp"
 #include "audio_pack/detail.hpp"
-#include "fixtures/audio_support.hpp"
-#include "fixtures/loopback_http.hpp"
+#include "support/archives.hpp"
+#include "support/fake_app.hpp"
+#include "support/loopback_http.hpp"
 
 namespace ap = orvela::audio_pack;
-using orvela::test::FakeAppHandle;
-using orvela::test::HttpConnection;
-using orvela::test::LoopbackHttpServer;
-using orvela::test::read_file;
-using orvela::test::TempDir;
-using orvela::test::tree;
-using orvela::test::write_file;
-using orvela::test::write_zip;
+using namespace orvela::test;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 namespace {
 
-constexpr const char* kBusy = "Ya hay una descarga o importacion de audios en curso.";
-constexpr const char* kRefused = "URL de descarga no permitida (debe usar HTTPS).";
 
 std::string make_pack_bytes(int tracks, std::size_t size) {
   TempDir tmp;
@@ -164,7 +156,7 @@ TEST(DownloadRefused, RefusedAddressTouchesNothing) {
     FakeAppHandle app;
     auto r = ap::download_audio_pack(app, url);
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error(), kRefused) << url;
+    EXPECT_EQ(r.error(), kRefusedUrl) << url;
     EXPECT_TRUE(tree(app.root()).empty()) << url;
     EXPECT_TRUE(app.events().empty());
     EXPECT_FALSE(ap::AUDIO_TASK_ACTIVE.load());
@@ -374,7 +366,7 @@ class HttpsServer {
         key.string() + "' -out '" + cert_.string() + "' >/dev/null 2>&1";
     if (std::system(gen.c_str()) != 0) return;
     const fs::path port_file = dir / "port";
-    const fs::path script = fs::path(__FILE__).parent_path() / "fixtures" / "https_server.py";
+    const fs::path script = fs::path(__FILE__).parent_path() / "support" / "https_server.py";
     pid_ = fork();
     if (pid_ == 0) {
       const char* python = fs::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";

@@ -9,22 +9,15 @@
 #include <thread>
 
 #include "audio_pack/audio_pack.hpp"
-#include "fixtures/audio_support.hpp"
+#include "support/archives.hpp"
+#include "support/fake_app.hpp"
 
 namespace ap = orvela::audio_pack;
-using orvela::test::Entry;
-using orvela::test::FakeAppHandle;
-using orvela::test::read_file;
-using orvela::test::tree;
-using orvela::test::write_file;
-using orvela::test::write_zip;
-using orvela::test::ZipWriter;
+using namespace orvela::test;
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kNoTracks =
-    "El archivo ZIP no contiene pistas .mp3 en cantado/, instrumental/ ni acapella/.";
 
 // Files below the library, without the three rendition folders themselves.
 std::set<std::string> library_files(const fs::path& library) {

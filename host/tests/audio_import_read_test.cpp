@@ -6,19 +6,14 @@
 
 #include "audio_pack/audio_pack.hpp"
 #include "audio_pack/detail.hpp"
-#include "fixtures/audio_support.hpp"
+#include "support/archives.hpp"
+#include "support/fake_app.hpp"
 
 namespace ap = orvela::audio_pack;
-using orvela::test::FakeAppHandle;
-using orvela::test::read_file;
-using orvela::test::tree;
-using orvela::test::write_file;
-using orvela::test::write_zip;
+using namespace orvela::test;
 namespace fs = std::filesystem;
 
 namespace {
-constexpr const char* kBusy = "Ya hay una descarga o importacion de audios en curso.";
-constexpr const char* kMissing = "El archivo ZIP seleccionado no existe.";
 
 std::string as_text(const std::vector<std::uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
 }  // namespace
@@ -87,8 +82,8 @@ TEST_P(ImportFailure, FailsWithItsTextAndFreesTheFlag) {
 INSTANTIATE_TEST_SUITE_P(
     Table, ImportFailure,
     ::testing::Values(
-        ImportFailureCase{"missing", kMissing}, ImportFailureCase{"empty_argument", kMissing},
-        ImportFailureCase{"folder", kMissing},
+        ImportFailureCase{"missing", kZipMissing}, ImportFailureCase{"empty_argument", kZipMissing},
+        ImportFailureCase{"folder", kZipMissing},
         ImportFailureCase{"not_a_zip", "Archivo ZIP invalido: Not a zip archive"},
         ImportFailureCase{"no_tracks",
                           "El archivo ZIP no contiene pistas .mp3 en cantado/, instrumental/ ni acapella/."},

@@ -9,14 +9,11 @@
 
 #include "audio_pack/audio_pack.hpp"
 #include "audio_pack/detail.hpp"
-#include "fixtures/audio_support.hpp"
+#include "support/archives.hpp"
+#include "support/fake_app.hpp"
 
 namespace ap = orvela::audio_pack;
-using orvela::test::FakeAppHandle;
-using orvela::test::make_library;
-using orvela::test::make_tracks;
-using orvela::test::TempDir;
-using orvela::test::write_file;
+using namespace orvela::test;
 namespace fs = std::filesystem;
 
 TEST(AudioRecords, StatusSerialisesEveryFieldInOrder) {

@@ -5,35 +5,17 @@
 #include <filesystem>
 #include <future>
 
-#include <unistd.h>
-
 #include "audio_pack/commands.hpp"
 #include "bridge/commands.hpp"
 #include "bridge/events.hpp"
 #include "bridge/ipc.hpp"
+#include "support/fake_app.hpp"
 
 using namespace orvela;
 using namespace orvela::bridge;
 namespace fs = std::filesystem;
 
 namespace {
-
-class TempApp : public AppHandle {
- public:
-  TempApp() : root_(fs::temp_directory_path() / ("orvela-bridge-" + std::to_string(::getpid()))) {
-    fs::remove_all(root_);
-  }
-  ~TempApp() override { fs::remove_all(root_); }
-  std::expected<fs::path, std::string> app_data_dir() const override { return root_ / "data"; }
-  std::expected<fs::path, std::string> app_local_data_dir() const override { return root_ / "data"; }
-  std::expected<fs::path, std::string> resource_dir() const override { return root_ / "res"; }
-  std::expected<fs::path, std::string> download_dir() const override { return std::unexpected("no downloads"); }
-  std::expected<void, std::string> emit(std::string_view, const nlohmann::ordered_json&) override { return {}; }
-  const fs::path& root() const { return root_; }
-
- private:
-  fs::path root_;
-};
 
 // The shell's operations as the table sees them: recorded, answered with 1.
 void add_recording_shell(CommandTable& commands, std::vector<std::string>& handled) {
@@ -48,7 +30,7 @@ void add_recording_shell(CommandTable& commands, std::vector<std::string>& handl
 }
 
 struct Fixture {
-  TempApp app;
+  test::FakeAppHandle app;
   std::vector<std::string> handled;
   CommandTable commands;
   ShellConfig config = default_shell_config();
@@ -88,7 +70,7 @@ TEST_P(RefusalTest, IsRefusedWithTheExactText) {
   const Reply r = f.call(c.command, c.args, c.bytes);
   EXPECT_EQ(r.kind, Reply::Kind::Error);
   EXPECT_EQ(r.text, c.text);
-  EXPECT_FALSE(fs::exists(f.app.root())) << "a refused call must not run its command";
+  EXPECT_EQ(test::tree(f.app.root()), std::set<std::string>{}) << "a refused call must not run its command";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -130,7 +112,7 @@ TEST(Dispatch, StatusAnswersAtOnceWithEveryFieldInOrder) {
   EXPECT_EQ(keys, (std::vector<std::string>{"ready", "cantadoCount", "instrumentalCount", "acapellaCount",
                                             "totalCount", "installedBytes", "targetDir", "foundDownloadZip"}));
   EXPECT_EQ(status["totalCount"], 0);
-  EXPECT_FALSE(fs::exists(f.app.root())) << "a status request creates nothing";
+  EXPECT_EQ(test::tree(f.app.root()), std::set<std::string>{}) << "a status request creates nothing";
 }
 
 TEST(Dispatch, ExtraMembersAreIgnoredAndCommandErrorsPassThrough) {

@@ -11,21 +11,15 @@
 #include <regex>
 
 #include "audio_pack/audio_pack.hpp"
-#include "fixtures/audio_support.hpp"
+#include "support/archives.hpp"
+#include "support/fake_app.hpp"
 
 namespace ap = orvela::audio_pack;
-using orvela::test::FakeAppHandle;
-using orvela::test::read_file;
-using orvela::test::tree;
-using orvela::test::write_file;
-using orvela::test::ZipWriter;
+using namespace orvela::test;
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kNoTracks =
-    "El archivo ZIP no contiene pistas .mp3 en cantado/, instrumental/ ni acapella/.";
-constexpr const char* kRenditions[] = {"cantado", "instrumental", "acapella"};
 
 // Every path under the fake root that is neither the library (nor one of its parents) nor the
 // archives' folder, with its content for regular files.

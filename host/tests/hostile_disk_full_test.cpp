@@ -8,27 +8,22 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <random>
 #include <thread>
 
 #include "audio_pack/audio_pack.hpp"
-#include "fixtures/audio_support.hpp"
-#include "fixtures/loopback_http.hpp"
+#include "support/archives.hpp"
+#include "support/fake_app.hpp"
+#include "support/loopback_http.hpp"
 
 namespace ap = orvela::audio_pack;
-using orvela::test::FakeAppHandle;
-using orvela::test::HttpConnection;
-using orvela::test::LoopbackHttpServer;
-using orvela::test::read_file;
-using orvela::test::tree;
-using orvela::test::write_file;
-using orvela::test::ZipWriter;
+using namespace orvela::test;
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kNoSpace = ": No space left on device";
 
 // A tmpfs of `size` on `dir` for the life of the object.
 class SmallDisk {
@@ -72,7 +67,6 @@ struct Pack {
 // `count` stored tracks of `size` bytes of noise, spread over the three renditions.
 Pack make_pack(const fs::path& zip, int count, std::size_t size) {
   std::mt19937 rng(static_cast<unsigned>(count * 131 + size));
-  static constexpr const char* kRenditions[] = {"cantado", "instrumental", "acapella"};
   Pack pack;
   ZipWriter w(zip);
   for (int i = 1; i <= count; ++i) {

@@ -17,20 +17,16 @@
 #include <thread>
 
 #include "audio_pack/audio_pack.hpp"
-#include "fixtures/audio_support.hpp"
+#include "support/archives.hpp"
+#include "support/fake_app.hpp"
 
 namespace ap = orvela::audio_pack;
-using orvela::test::FakeAppHandle;
-using orvela::test::read_file;
-using orvela::test::tree;
-using orvela::test::write_file;
-using orvela::test::ZipWriter;
+using namespace orvela::test;
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 namespace {
 
-constexpr const char* kRenditions[] = {"cantado", "instrumental", "acapella"};
 
 unsigned env_number(const char* name, unsigned fallback) {
   const char* value = std::getenv(name);

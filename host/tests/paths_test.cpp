@@ -7,11 +7,11 @@
 #include <map>
 
 #include "platform/paths.hpp"
-#include "fixtures/audio_support.hpp"
+#include "support/files.hpp"
+#include "support/texts.hpp"
 
 using orvela::XdgPaths;
-using orvela::test::TempDir;
-using orvela::test::write_file;
+using namespace orvela::test;
 namespace fs = std::filesystem;
 
 namespace {
@@ -24,7 +24,6 @@ XdgPaths::EnvLookup env_of(std::map<std::string, std::string> vars) {
   };
 }
 
-constexpr const char* kId = "org.orvela.Zorvana";
 
 }  // namespace
 
@@ -36,7 +35,7 @@ struct DataCase {
 };
 class DataDir : public ::testing::TestWithParam<DataCase> {};
 TEST_P(DataDir, FollowsXdgDataHome) {
-  XdgPaths paths(kId, env_of(GetParam().env), fs::path("/opt/orvela/landing_orvela"));
+  XdgPaths paths(kAppId, env_of(GetParam().env), fs::path("/opt/orvela/landing_orvela"));
   auto data = paths.app_data_dir();
   auto local = paths.app_local_data_dir();
   if (GetParam().expected.empty()) {
@@ -71,7 +70,7 @@ struct ResourceCase {
 };
 class ResourceDir : public ::testing::TestWithParam<ResourceCase> {};
 TEST_P(ResourceDir, InstalledOrBesideTheExecutable) {
-  XdgPaths paths(kId, env_of({}), fs::path(GetParam().exe));
+  XdgPaths paths(kAppId, env_of({}), fs::path(GetParam().exe));
   ASSERT_TRUE(paths.resource_dir());
   EXPECT_EQ(*paths.resource_dir(), fs::path(GetParam().expected));
 }
@@ -83,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST(ResourceDir, UnknownExecutableIsAnError) {
-  XdgPaths paths(kId, env_of({}), std::nullopt);
+  XdgPaths paths(kAppId, env_of({}), std::nullopt);
   EXPECT_FALSE(paths.resource_dir());
 }
 
@@ -105,7 +104,7 @@ TEST_P(DownloadDir, ReadsUserDirsWithoutFallback) {
   const fs::path home = tmp.path() / "home";
   const fs::path config = tmp.path() / "config";
   if (!GetParam().file.empty()) write_file(config / "user-dirs.dirs", GetParam().file);
-  XdgPaths paths(kId, env_of({{"HOME", home.string()}, {"XDG_CONFIG_HOME", config.string()}}),
+  XdgPaths paths(kAppId, env_of({{"HOME", home.string()}, {"XDG_CONFIG_HOME", config.string()}}),
                  std::nullopt);
   auto dir = paths.download_dir();
   if (GetParam().expected.empty()) {
@@ -137,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(DownloadDir, DefaultsToDotConfigUnderHome) {
   TempDir tmp;
   write_file(tmp.path() / ".config" / "user-dirs.dirs", "XDG_DOWNLOAD_DIR=\"$HOME/Downloads\"\n");
-  XdgPaths paths(kId, env_of({{"HOME", tmp.path().string()}}), std::nullopt);
+  XdgPaths paths(kAppId, env_of({{"HOME", tmp.path().string()}}), std::nullopt);
   ASSERT_TRUE(paths.download_dir());
   EXPECT_EQ(*paths.download_dir(), tmp.path() / "Downloads");
 }

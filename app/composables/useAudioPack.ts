@@ -4,6 +4,7 @@
 import { computed } from 'vue'
 import { useRuntimeConfig, useState } from '#imports'
 import {
+  AUDIO_PACK_FILE,
   AUDIO_PROGRESS_EVENT,
   errorText,
   packDownloadUrl,
@@ -17,12 +18,13 @@ import { isDesktopHost as detectDesktopHost } from '~/utils/host'
 const OPEN_DIALOG = {
   multiple: false,
   directory: false,
-  title: 'Seleccionar orvela-audios.zip',
+  title: `Seleccionar ${AUDIO_PACK_FILE}`,
   filters: [{ name: 'Archivo ZIP de audios', extensions: ['zip'] }],
 }
 
 // The bridge client is only needed inside the desktop host.
 const hostClient = () => import('~/utils/host')
+type HostClient = Awaited<ReturnType<typeof hostClient>>
 
 // A quick double click must not stack two native dialogs: the import only starts (and sets
 // `busy`) once a file has been chosen.
@@ -31,7 +33,6 @@ let choosingFile = false
 export function useAudioPack() {
   const config = useRuntimeConfig()
   const status = useState<AudioStatus | null>('audio-pack-status', () => null)
-  const orvelaDir = useState<string>('audio-pack-dir', () => '')
   const progress = useState<AudioProgress | null>('audio-pack-progress', () => null)
   const busy = useState<boolean>('audio-pack-busy', () => false)
   const errorMessage = useState<string | null>('audio-pack-error', () => null)
@@ -39,17 +40,12 @@ export function useAudioPack() {
   const progressPercent = computed(() => percentOf(progress.value))
   const downloadUrl = computed(() => packDownloadUrl(config.public.releasesBase as string | undefined))
 
-  function applyStatus(next: AudioStatus) {
-    status.value = next
-    orvelaDir.value = next.ready ? next.targetDir : ''
-  }
-
   async function refreshAudioStatus(): Promise<AudioStatus | null> {
     if (!detectDesktopHost()) return null
     try {
       const { invoke } = await hostClient()
-      const next = await invoke<AudioStatus>('get_audio_status')
-      applyStatus(next)
+      const next = await invoke('get_audio_status')
+      status.value = next
       return next
     }
     catch (err) {
@@ -58,19 +54,20 @@ export function useAudioPack() {
     }
   }
 
-  async function runPackTask(command: 'download_audio_pack' | 'import_audio_zip', args: Record<string, string>) {
+  /** Runs one installing command with its progress events; `call` makes the command's call. */
+  async function runPackTask(call: (host: HostClient) => Promise<AudioStatus>) {
     if (!detectDesktopHost() || busy.value) return
     busy.value = true
     errorMessage.value = null
     progress.value = startingProgress()
     let unlisten: (() => Promise<void>) | undefined
     try {
-      const { invoke, listen } = await hostClient()
+      const host = await hostClient()
       // Subscribed before the call, so the first events are not lost.
-      unlisten = await listen<AudioProgress>(AUDIO_PROGRESS_EVENT, (event) => {
+      unlisten = await host.listen<AudioProgress>(AUDIO_PROGRESS_EVENT, (event) => {
         progress.value = event.payload
       })
-      applyStatus(await invoke<AudioStatus>(command, args))
+      status.value = await call(host)
     }
     catch (err) {
       errorMessage.value = errorText(err)
@@ -84,7 +81,8 @@ export function useAudioPack() {
   }
 
   async function downloadAudioPack() {
-    await runPackTask('download_audio_pack', { url: downloadUrl.value })
+    const url = downloadUrl.value
+    await runPackTask(host => host.invoke('download_audio_pack', { url }))
   }
 
   async function importAudioZipFromDisk() {
@@ -103,19 +101,18 @@ export function useAudioPack() {
       choosingFile = false
     }
     if (typeof picked !== 'string' || !picked) return
-    await runPackTask('import_audio_zip', { zipPath: picked })
+    await runPackTask(host => host.invoke('import_audio_zip', { zipPath: picked }))
   }
 
   async function importDetectedZip() {
     const zipPath = status.value?.foundDownloadZip
     if (!zipPath) return
-    await runPackTask('import_audio_zip', { zipPath })
+    await runPackTask(host => host.invoke('import_audio_zip', { zipPath }))
   }
 
   return {
     isDesktopHost: detectDesktopHost(),
     status,
-    orvelaDir,
     progress,
     busy,
     errorMessage,

@@ -14,16 +14,12 @@ import {
   type HymnCatalogue,
   type Rendition,
 } from '~/utils/catalogue'
+import type { AudioStatus } from '~/utils/audioPack'
 import { isDesktopHost as detectDesktopHost } from '~/utils/host'
 
 const CATALOGUE_KEY = 'himnos-data'
 const CATALOGUE_URL = '/data/himnos.json'
 const RETRY_STATUSES = [408, 409, 425, 429, 500, 502, 503, 504]
-
-/** The part of the host's audio status this service reads. */
-export interface AudioStatusLike {
-  totalCount: number
-}
 
 // Module-level so that every caller registers the same handler and options.
 const fetchCatalogue = () =>
@@ -49,9 +45,7 @@ export function useHymns() {
   const config = useRuntimeConfig()
   const audioBase = computed(() => (config.public.audioBase as string | undefined) || DEFAULT_AUDIO_BASE)
   const isDesktopHost = computed(() => detectDesktopHost())
-  const audioStatus = useState<AudioStatusLike | null>('audio-pack-status', () => null)
-  // Filled by the audio pack client; declared here so every page shares one entry.
-  useState<string>('audio-pack-dir', () => '')
+  const audioStatus = useState<AudioStatus | null>('audio-pack-status', () => null)
 
   const { data, pending, error } = useAsyncData<HymnCatalogue>(CATALOGUE_KEY, fetchCatalogue, {
     server: false,
@@ -92,7 +86,7 @@ export function useHymns() {
     const filename = hymnTrackFileName(hymn, number)
     try {
       const { invoke } = await import('~/utils/host')
-      const answer = await invoke<unknown>('read_hymn_audio', { hymnType: rendition, filename })
+      const answer = await invoke('read_hymn_audio', { rendition, filename })
       const blob = new Blob([toBytes(answer) as Uint8Array<ArrayBuffer>], { type: 'audio/mpeg' })
       return URL.createObjectURL(blob)
     }

@@ -1,16 +1,20 @@
 // Records the host's audio pack manager sends, and the small pure helpers the audio pack
 // client and its panel build on. No Vue, no window.
+import contract from '../../contract/host.json'
 
-/** The library state, as `get_audio_status` and the installing commands answer it. */
+/**
+ * The library state, as `get_audio_status` and the installing commands answer it: the host always
+ * sends every field (contract/audio-status.json is one).
+ */
 export interface AudioStatus {
   ready: boolean
-  cantadoCount?: number
-  instrumentalCount?: number
-  acapellaCount?: number
+  cantadoCount: number
+  instrumentalCount: number
+  acapellaCount: number
   totalCount: number
-  installedBytes?: number
+  installedBytes: number
   targetDir: string
-  foundDownloadZip?: string | null
+  foundDownloadZip: string | null
 }
 
 export type AudioStage = 'downloading' | 'extracting' | 'done'
@@ -23,8 +27,8 @@ export interface AudioProgress {
   message: string
 }
 
-export const AUDIO_PACK_FILE = 'orvela-audios.zip'
-export const AUDIO_PROGRESS_EVENT = 'audio-pack://progress'
+export const AUDIO_PACK_FILE = contract.packFileName
+export const AUDIO_PROGRESS_EVENT = contract.progressEvent
 
 /** Used when the `releasesBase` setting is empty. */
 export const DEFAULT_RELEASES_BASE = 'https://releases.orvela.example/latest'

@@ -1,13 +1,34 @@
-// The only module that talks to the desktop host's bridge object (window.__ORVELA_HOST__, injected
-// by the host before any page script runs). Outside the desktop program (web site, prerendering)
-// the bridge is absent: isDesktopHost() is false and every other call here rejects.
+// The only module that talks to the desktop host's bridge object (injected by the host under the
+// contract's global name before any page script runs). Outside the desktop program (web site,
+// prerendering) the bridge is absent: isDesktopHost() is false and every other call here rejects.
+import contract from '../../contract/host.json'
+import type { AudioStatus } from './audioPack'
+import type { Rendition } from './catalogue'
 
 /** What the host injects. Commands travel as requests; failures reject with the host's text. */
 export interface HostBridge {
-  invoke: (command: string, args?: unknown, options?: unknown) => Promise<unknown>
+  invoke: (command: string, args?: unknown) => Promise<unknown>
   transformCallback: (fn: (arg: unknown) => void, once?: boolean) => number
   unregisterCallback: (id: number) => void
 }
+
+/**
+ * Every host command: its arguments and what it answers. The names and argument keys are those of
+ * contract/host.json, which the host reads too.
+ */
+export interface HostCommands {
+  get_audio_status: { args: Record<string, never>, result: AudioStatus }
+  download_audio_pack: { args: { url: string }, result: AudioStatus }
+  import_audio_zip: { args: { zipPath: string }, result: AudioStatus }
+  /** The track's bytes; a transport may also carry them as an array of numbers. */
+  read_hymn_audio: { args: { rendition: Rendition, filename: string }, result: Uint8Array | number[] }
+}
+export type HostCommand = keyof HostCommands
+
+// Compile-time check: the map names exactly the contract's commands.
+type Same<A, B> = [A] extends [B] ? ([B] extends [A] ? true : false) : false
+const mapMatchesContract: Same<HostCommand, keyof typeof contract.commands> = true
+void mapMatchesContract
 
 /** One host event as a listener receives it. */
 export interface HostEvent<T> {
@@ -29,19 +50,29 @@ declare global {
   }
 }
 
+function hostObject(): HostBridge | undefined {
+  if (typeof window === 'undefined') return undefined
+  return (window as unknown as Record<string, HostBridge | undefined>)[contract.bridgeGlobal] ?? undefined
+}
+
 export function isDesktopHost(): boolean {
-  return typeof window !== 'undefined' && window.__ORVELA_HOST__ != null
+  return hostObject() != null
 }
 
 function bridge(): HostBridge {
-  const host = typeof window !== 'undefined' ? window.__ORVELA_HOST__ : undefined
+  const host = hostObject()
   if (!host) throw new Error('Host bridge not available')
   return host
 }
 
+type ArgsOf<C extends HostCommand> = HostCommands[C]['args']
+
 /** Calls a host command. Resolves with its value (a Uint8Array for byte answers). */
-export async function invoke<T>(command: string, args: Record<string, unknown> = {}): Promise<T> {
-  return await bridge().invoke(command, args) as T
+export async function invoke<C extends HostCommand>(
+  command: C,
+  ...args: ArgsOf<C> extends Record<string, never> ? [] : [ArgsOf<C>]
+): Promise<HostCommands[C]['result']> {
+  return await bridge().invoke(command, args[0] ?? {}) as HostCommands[C]['result']
 }
 
 /**

@@ -86,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const Call& call = *decoded;
 
-  for (const char* key : {"url", "zipPath", "hymnType", "filename"}) check_string_arg(call, key);
+  for (const char* key : {"url", "zipPath", "rendition", "filename"}) check_string_arg(call, key);
   if (call.args.is_object() && !call.args.empty()) check_string_arg(call, call.args.begin().key());
 
   const Reply reply = dispatch_once(call);

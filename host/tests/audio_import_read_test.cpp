@@ -140,7 +140,7 @@ TEST(ReadTrackKeys, FallbackKeyAndLastComponent) {
 
 struct ReadCase {
   const char* label;
-  std::string hymn_type, filename;
+  std::string rendition, filename;
   std::string expected;  // the bytes, or the error text when it starts with '!'
   friend void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.label; }
 };
@@ -158,7 +158,7 @@ TEST_P(ReadTrack, ReturnsBytesOrItsErrorText) {
   fs::create_directories(lib / "cantado" / "030.mp3");
   write_file(app.root() / "secret.mp3", "outside");
 
-  auto r = ap::read_hymn_audio(app, GetParam().hymn_type, GetParam().filename);
+  auto r = ap::read_hymn_audio(app, GetParam().rendition, GetParam().filename);
   std::string expected = GetParam().expected;
   if (expected.starts_with("!")) {
     expected.erase(0, 1);

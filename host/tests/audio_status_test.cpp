@@ -16,12 +16,12 @@ namespace ap = orvela::audio_pack;
 using namespace orvela::test;
 namespace fs = std::filesystem;
 
-TEST(AudioRecords, StatusSerialisesEveryFieldInOrder) {
-  ap::AudioStatus s{true, 1, 2, 3, 6, 1234, "/x/orvela", std::string("/d/orvela-audios.zip")};
-  EXPECT_EQ(nlohmann::ordered_json(s).dump(),
-            R"({"ready":true,"cantadoCount":1,"instrumentalCount":2,"acapellaCount":3,)"
-            R"("totalCount":6,"installedBytes":1234,"targetDir":"/x/orvela",)"
-            R"("foundDownloadZip":"/d/orvela-audios.zip"})");
+TEST(AudioRecords, StatusIsSentAsTheFixtureThePageTestsRead) {
+  // Every field, in order, with the same values: the UI's tests check the same file.
+  const auto fixture = nlohmann::ordered_json::parse(read_file(contract_file("audio-status.json")));
+  ap::AudioStatus s{false, 613, 613, 12, 1238, 4127501312, "/home/ana/.local/share/org.orvela.Zorvana/orvela",
+                    std::string("/home/ana/Descargas/orvela-audios.zip")};
+  EXPECT_EQ(nlohmann::ordered_json(s).dump(), fixture.dump());
   s.found_download_zip.reset();
   EXPECT_TRUE(nlohmann::ordered_json(s)["foundDownloadZip"].is_null());
 }

@@ -84,12 +84,12 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"fs:read_file", {}, false, "Command fs:read_file not allowed by ACL"},
         // Granted but not offered by this shell.
         Refusal{"window:title", {}, false, "Command window:title not found"},
-        Refusal{"read_hymn_audio", {{"hymnType", "cantado"}}, false,
+        Refusal{"read_hymn_audio", {{"rendition", "cantado"}}, false,
                 "invalid args `filename` for command `read_hymn_audio`: command read_hymn_audio missing required "
                 "key filename"},
         Refusal{"read_hymn_audio", {{"filename", "001.mp3"}}, false,
-                "invalid args `hymnType` for command `read_hymn_audio`: command read_hymn_audio missing required "
-                "key hymnType"},
+                "invalid args `rendition` for command `read_hymn_audio`: command read_hymn_audio missing required "
+                "key rendition"},
         Refusal{"download_audio_pack", {{"url", 42}}, false,
                 "invalid args `url` for command `download_audio_pack`: invalid type: integer `42`, expected a "
                 "string"},
@@ -117,7 +117,7 @@ TEST(Dispatch, StatusAnswersAtOnceWithEveryFieldInOrder) {
 
 TEST(Dispatch, ExtraMembersAreIgnoredAndCommandErrorsPassThrough) {
   Fixture f;
-  const Reply r = f.call("read_hymn_audio", {{"hymnType", "cantado"}, {"filename", "001.mp3"}, {"x", 1}});
+  const Reply r = f.call("read_hymn_audio", {{"rendition", "cantado"}, {"filename", "001.mp3"}, {"x", 1}});
   EXPECT_EQ(r.kind, Reply::Kind::Error);
   EXPECT_EQ(r.text, "Audios locales no disponibles");
 }

@@ -21,7 +21,7 @@ const OUT = join(ROOT, 'build/e2e-release')
 const UI = join(OUT, 'ui')
 const TREE = join(OUT, 'tree')
 const HOST = join(OUT, 'host')
-const HOST_PARTS = ['CMakeLists.txt', 'src', 'tools', 'packaging']
+const HOST_PARTS = ['CMakeLists.txt', 'cmake', 'src', 'tools', 'packaging']
 const CONFIG_ENTRY = /releasesBase:"[^"]*"/g
 
 function* files(dir) {
@@ -77,8 +77,11 @@ function prepareHostTree() {
     else for (const file of files(path)) wanted.set(relative(join(ROOT, 'host'), file), readFileSync(file))
   }
   mirror(join(TREE, 'host'), wanted, rel => rel.startsWith('build-e2e/'))
-  // The host project takes its icons from the UI's public folder, one level up.
-  if (!existsSync(join(TREE, 'public'))) symlinkSync(join(ROOT, 'public'), join(TREE, 'public'))
+  // The host project takes its icons from the UI's public folder and the bridge contract from
+  // contract/, one level up.
+  for (const shared of ['public', 'contract']) {
+    if (!existsSync(join(TREE, shared))) symlinkSync(join(ROOT, shared), join(TREE, shared))
+  }
 }
 
 export function buildReleaseHost(releasesBase, source = join(ROOT, '.output/public')) {

@@ -20,7 +20,6 @@ namespace orvela::audio_pack {
 
 namespace fs = std::filesystem;
 
-inline constexpr std::string_view kProgressEvent = "audio-pack://progress";
 inline constexpr std::string_view kBusyText = "Ya hay una descarga o importacion de audios en curso.";
 inline constexpr std::uint64_t kReadyMinimum = 600;
 
@@ -86,7 +85,7 @@ std::expected<AudioStatus, std::string> get_audio_status(AppHandle& app);
 std::expected<AudioStatus, std::string> import_audio_zip(AppHandle& app,
                                                          const std::string& zip_path);
 std::expected<std::vector<std::uint8_t>, std::string> read_hymn_audio(
-    AppHandle& app, const std::string& hymn_type, const std::string& filename);
+    AppHandle& app, const std::string& rendition, const std::string& filename);
 std::expected<AudioStatus, std::string> download_audio_pack(AppHandle& app,
                                                             const std::string& url);
 

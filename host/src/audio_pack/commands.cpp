@@ -1,20 +1,25 @@
 #include "audio_pack/commands.hpp"
 
 #include "audio_pack/audio_pack.hpp"
+#include "bridge/contract.hpp"
 
 namespace orvela::audio_pack {
 
 void register_commands(bridge::CommandTable& commands, AppHandle& app) {
   using bridge::RunsOn;
+  namespace c = contract;
   // Recomputes the status on the main thread: the UI asks once at start and after each operation.
-  commands.add<>("get_audio_status", RunsOn::main_thread, {}, [&app] { return get_audio_status(app); });
-  commands.add<std::string>("download_audio_pack", RunsOn::task_pool, {"url"},
-                            [&app](const std::string& url) { return download_audio_pack(app, url); });
-  commands.add<std::string>("import_audio_zip", RunsOn::task_pool, {"zipPath"},
-                            [&app](const std::string& zip) { return import_audio_zip(app, zip); });
+  commands.add<>(std::string(c::get_audio_status::name), RunsOn::main_thread, c::get_audio_status::keys,
+                 [&app] { return audio_pack::get_audio_status(app); });
+  commands.add<std::string>(std::string(c::download_audio_pack::name), RunsOn::task_pool, c::download_audio_pack::keys,
+                            [&app](const std::string& url) { return audio_pack::download_audio_pack(app, url); });
+  commands.add<std::string>(std::string(c::import_audio_zip::name), RunsOn::task_pool, c::import_audio_zip::keys,
+                            [&app](const std::string& zip) { return audio_pack::import_audio_zip(app, zip); });
   commands.add<std::string, std::string>(
-      "read_hymn_audio", RunsOn::task_pool, {"hymnType", "filename"},
-      [&app](const std::string& rendition, const std::string& file) { return read_hymn_audio(app, rendition, file); });
+      std::string(c::read_hymn_audio::name), RunsOn::task_pool, c::read_hymn_audio::keys,
+      [&app](const std::string& rendition, const std::string& file) {
+        return audio_pack::read_hymn_audio(app, rendition, file);
+      });
 }
 
 }  // namespace orvela::audio_pack

@@ -11,12 +11,11 @@
 #include <string_view>
 
 #include "audio_pack/audio_pack.hpp"
+#include "bridge/contract.hpp"
 
 namespace orvela::audio_pack::detail {
 
 inline constexpr std::string_view kRenditions[] = {"cantado", "instrumental", "acapella"};
-inline constexpr std::string_view kDownloadZipName = "orvela-audios.zip";
-inline constexpr std::string_view kPartName = "orvela-audios.zip.part";
 
 using Clock = std::chrono::steady_clock;
 
@@ -47,8 +46,8 @@ struct ActiveLibrary {
 std::expected<ActiveLibrary, std::string> resolve_active_library(const AppHandle& app);
 
 // --- track reading ---
-// The rendition folder for a hymnType argument: anything unknown reads "cantado".
-std::string_view rendition_folder_for(std::string_view hymn_type);
+// The folder of a rendition argument: anything unknown reads "cantado".
+std::string_view rendition_folder_for(std::string_view rendition);
 // Last component of `filename` taken as a path; nothing for "", "/", "." or a final "..".
 std::optional<std::string> last_component(std::string_view filename);
 // Leading ASCII digits as a u32 written with at least three digits ("7.mp3" -> "007").

@@ -244,8 +244,8 @@ std::expected<AudioStatus, std::string> download_audio_pack_with(AppHandle& app,
   fs::create_directories(*data_dir, ec);
   if (ec) return std::unexpected("No se pudo crear directorio de datos: " + ec.message());
 
-  const fs::path part = *data_dir / kPartName;
-  const fs::path complete = *data_dir / kDownloadZipName;
+  const fs::path complete = *data_dir / contract::kPackFileName;
+  const fs::path part = *data_dir / (std::string(contract::kPackFileName) + ".part");
   fs::remove(part, ec);
   fs::remove(complete, ec);
 

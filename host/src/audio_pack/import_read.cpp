@@ -90,16 +90,15 @@ std::expected<AudioStatus, std::string> import_audio_zip(AppHandle& app,
 }
 
 std::expected<std::vector<std::uint8_t>, std::string> read_hymn_audio(
-    AppHandle& app, const std::string& hymn_type, const std::string& filename) {
+    AppHandle& app, const std::string& rendition, const std::string& filename) {
   auto active = detail::resolve_active_library(app);
   if (!active) return std::unexpected(active.error());
   if (active->status.total_count == 0) return std::unexpected("Audios locales no disponibles");
 
-  const std::string_view rendition = detail::rendition_folder_for(hymn_type);
   const auto name = detail::last_component(filename);
   if (!name) return std::unexpected("Nombre de archivo invalido");
 
-  const fs::path folder = active->dir / rendition;
+  const fs::path folder = active->dir / detail::rendition_folder_for(rendition);
   fs::path candidate = folder / *name;
   if (!detail::is_regular_following_links(candidate)) {
     if (auto key = detail::fallback_key(*name)) {

@@ -126,7 +126,7 @@ namespace detail {
 std::expected<ActiveLibrary, std::string> resolve_active_library(const AppHandle& app) {
   std::optional<std::string> found_zip;
   if (auto downloads = app.download_dir()) {
-    const auto candidate = *downloads / kDownloadZipName;
+    const auto candidate = *downloads / contract::kPackFileName;
     if (detail::is_regular_following_links(candidate)) found_zip = path_text(candidate);
   }
 
@@ -171,7 +171,7 @@ void emit_progress(AppHandle& app, std::string_view stage, std::uint64_t process
   const AudioProgress progress{std::string(stage), processed, total, std::move(message)};
   // A lost event must not stop the task that reports it.
   try {
-    (void)app.emit(kProgressEvent, nlohmann::ordered_json(progress));
+    (void)app.emit(contract::kProgressEvent, nlohmann::ordered_json(progress));
   } catch (...) {
   }
 }

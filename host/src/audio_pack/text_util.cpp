@@ -55,9 +55,9 @@ std::optional<std::string_view> rendition_of(std::string_view part) {
   return std::nullopt;
 }
 
-std::string_view rendition_folder_for(std::string_view hymn_type) {
-  if (ascii_iequals(hymn_type, "acapella")) return "acapella";
-  if (ascii_iequals(hymn_type, "instrumental")) return "instrumental";
+std::string_view rendition_folder_for(std::string_view rendition) {
+  if (ascii_iequals(rendition, "acapella")) return "acapella";
+  if (ascii_iequals(rendition, "instrumental")) return "instrumental";
   return "cantado";
 }
 

@@ -5,6 +5,7 @@
 #include <locale.h>
 
 #include "base/text.hpp"
+#include "bridge/contract.hpp"
 
 namespace orvela::bridge {
 
@@ -52,7 +53,8 @@ std::optional<std::string> EventHub::delivery_script(const std::string& event, c
   if (it == listeners_.end() || it->second.empty()) return std::nullopt;
   ordered_json targets = ordered_json::array();
   for (const auto& l : it->second) targets.push_back({l.handler, l.id});
-  return "window.__ORVELA_HOST__&&window.__ORVELA_HOST__.__deliver(" + targets.dump() + "," +
+  const std::string bridge = "window[" + ordered_json(contract::kBridgeGlobal).dump() + "]";
+  return bridge + "&&" + bridge + ".__deliver(" + targets.dump() + "," +
          ordered_json(event).dump() + "," + payload.dump() + ");";
 }
 

@@ -13,8 +13,6 @@
 
 namespace orvela::bridge {
 
-inline constexpr std::string_view kIpcScheme = "ipc";
-
 struct IpcRequest {
   std::string_view method;
   std::optional<std::string_view> origin;  // the Origin header, when sent

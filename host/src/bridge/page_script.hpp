@@ -1,9 +1,9 @@
 #pragma once
-#include <string_view>
+#include <string>
 
 namespace orvela::bridge {
 
-// The script injected at document start: the bridge object of every page.
-std::string_view bridge_script();
+// The script injected at document start: page_bridge.js installed with the contract.
+const std::string& bridge_script();
 
 }  // namespace orvela::bridge

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "base/thread_pool.hpp"
+#include "bridge/contract.hpp"
 #include "config/app_context.hpp"
 #include "shell/glib_handles.hpp"
 #include "shell/main_thread.hpp"
@@ -93,7 +94,7 @@ void register_asset_scheme(WebKitWebContext* context, const UiServer& serve) {
 }
 
 void register_ipc_scheme(WebKitWebContext* context, bridge::Dispatch dispatch) {
-  const std::string scheme(bridge::kIpcScheme);
+  const std::string scheme(contract::kIpcScheme);
   webkit_web_context_register_uri_scheme(context, scheme.c_str(), on_ipc_request, new bridge::Dispatch(std::move(dispatch)),
                                          [](gpointer p) { delete static_cast<bridge::Dispatch*>(p); });
   register_secure_cors(context, scheme.c_str());

@@ -41,4 +41,6 @@ std::set<std::string> tree(const fs::path& root) {
   return out;
 }
 
+fs::path contract_file(std::string_view name) { return fs::path(ORVELA_CONTRACT_DIR) / name; }
+
 }  // namespace orvela::test

@@ -28,5 +28,7 @@ void write_file(const fs::path& path, std::string_view bytes);
 std::string read_file(const fs::path& path);
 // Every path below `root`, relative, symlinks included (not followed).
 std::set<std::string> tree(const fs::path& root);
+// A file of the contract between page and host (contract/ at the top of the repository).
+fs::path contract_file(std::string_view name);
 
 }  // namespace orvela::test

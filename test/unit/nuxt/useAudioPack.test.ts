@@ -3,6 +3,7 @@ import { useRuntimeConfig } from '#imports'
 import { useAudioPack } from '~/composables/useAudioPack'
 import { invoke, listen, open, type HostEvent } from '~/utils/host'
 import type { AudioProgress, AudioStatus } from '~/utils/audioPack'
+import { audioStatus } from '../support/audioStatus'
 
 vi.mock('~/utils/host', async (importOriginal) => {
   const original = await importOriginal<typeof import('~/utils/host')>()
@@ -14,19 +15,7 @@ const listenMock = vi.mocked(listen)
 const openMock = vi.mocked(open)
 let releasesBase: unknown
 
-function status(totalCount: number, extra: Partial<AudioStatus> = {}): AudioStatus {
-  return {
-    ready: totalCount >= 1800,
-    cantadoCount: 0,
-    instrumentalCount: 0,
-    acapellaCount: 0,
-    totalCount,
-    installedBytes: totalCount * 10,
-    targetDir: '/home/ana/.local/share/org.orvela.Zorvana/orvela',
-    foundDownloadZip: null,
-    ...extra,
-  }
-}
+const status = audioStatus
 
 const step = (stage: AudioProgress['stage'], processed: number, total: number, message: string): AudioProgress =>
   ({ stage, processed, total, message })
@@ -74,7 +63,6 @@ afterEach(() => {
   delete window.__ORVELA_HOST__
   const pack = useAudioPack()
   pack.status.value = null
-  pack.orvelaDir.value = ''
   pack.progress.value = null
   pack.busy.value = false
   pack.errorMessage.value = null
@@ -99,16 +87,14 @@ describe('useAudioPack outside the desktop host', () => {
 
 describe('useAudioPack status', () => {
   it.each([
-    ['a ready library gives its folder', status(1839), '/home/ana/.local/share/org.orvela.Zorvana/orvela'],
-    ['a partial library gives no folder', status(1226), ''],
-  ])('%s', async (_name, answer, dir) => {
+    ['a ready library', status(1839)],
+    ['a partial library', status(1226)],
+  ])('%s is stored as the host answers it', async (_name, answer) => {
     invokeMock.mockResolvedValue(answer)
     const pack = useAudioPack()
-    pack.orvelaDir.value = 'stale'
     expect(await pack.refreshAudioStatus()).toEqual(answer)
     expect(invokeMock).toHaveBeenCalledWith('get_audio_status')
     expect(pack.status.value).toEqual(answer)
-    expect(pack.orvelaDir.value).toBe(dir)
   })
 
   it.each([
@@ -160,7 +146,6 @@ describe('useAudioPack operations', () => {
     expect(host.calls.at(-1)).toBe('unlisten')
     expect(pack.busy.value).toBe(false)
     expect(pack.status.value?.ready).toBe(true)
-    expect(pack.orvelaDir.value).toBe('/home/ana/.local/share/org.orvela.Zorvana/orvela')
     expect(pack.progress.value?.message).toBe('Extrayendo audios (1200 pistas)...')
   })
 
@@ -188,8 +173,7 @@ describe('useAudioPack operations', () => {
     const host = fakeHost()
     const pack = useAudioPack()
     pack.status.value = status(1226)
-    pack.orvelaDir.value = ''
-    if (failing === 'listen') listenMock.mockRejectedValueOnce('Command event:listen not allowed by ACL')
+      if (failing === 'listen') listenMock.mockRejectedValueOnce('Command event:listen not allowed by ACL')
     else invokeMock.mockRejectedValueOnce('Archivo ZIP invalido: Not a zip archive')
     await pack.importDetectedZip() // no archive detected: nothing happens
     expect(listenMock).not.toHaveBeenCalled()

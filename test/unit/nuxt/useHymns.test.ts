@@ -5,6 +5,8 @@ import { clearNuxtData, useRuntimeConfig, useState } from '#imports'
 import { useHymns } from '~/composables/useHymns'
 import { invoke } from '~/utils/host'
 import type { Hymn, HymnCatalogue } from '~/utils/catalogue'
+import type { AudioStatus } from '~/utils/audioPack'
+import { audioStatus } from '../support/audioStatus'
 
 vi.mock('~/utils/host', async (importOriginal) => {
   const original = await importOriginal<typeof import('~/utils/host')>()
@@ -126,7 +128,7 @@ describe('useHymns remote addresses', () => {
 })
 
 describe('useHymns local tracks', () => {
-  const status = () => useState<{ totalCount: number } | null>('audio-pack-status')
+  const status = () => useState<AudioStatus | null>('audio-pack-status')
   const invokeMock = vi.mocked(invoke)
   const created: Blob[] = []
 
@@ -146,9 +148,9 @@ describe('useHymns local tracks', () => {
   })
 
   it.each([
-    ['outside the desktop host', false, { totalCount: 1839 }],
+    ['outside the desktop host', false, audioStatus(1839)],
     ['before the status is known', true, null],
-    ['with no tracks installed', true, { totalCount: 0 }],
+    ['with no tracks installed', true, audioStatus(0)],
   ])('gives null without a host call %s', async (_name, desktop, value) => {
     if (!desktop) delete window.__ORVELA_HOST__
     status().value = value
@@ -162,27 +164,27 @@ describe('useHymns local tracks', () => {
     ['a byte array', Uint8Array.from([0x49, 0x44, 0x33, 0xff])],
     ['an array of numbers', [0x49, 0x44, 0x33, 0xff]],
   ])('turns %s into an audio/mpeg object URL', async (_name, answer) => {
-    status().value = { totalCount: 1839 }
+    status().value = audioStatus(1839)
     invokeMock.mockResolvedValue(answer)
     const { loadHymnAudioBlobUrl } = useHymns()
     expect(await loadHymnAudioBlobUrl(record(7, '007 - Dios, el Senor.mp3'), 'acapella', 7)).toBe('blob:test/1')
-    expect(invokeMock).toHaveBeenCalledWith('read_hymn_audio', { hymnType: 'acapella', filename: '007 - Dios, el Senor.mp3' })
+    expect(invokeMock).toHaveBeenCalledWith('read_hymn_audio', { rendition: 'acapella', filename: '007 - Dios, el Senor.mp3' })
     expect(created[0]!.type).toBe('audio/mpeg')
     expect([...new Uint8Array(await created[0]!.arrayBuffer())]).toEqual([0x49, 0x44, 0x33, 0xff])
   })
 
   it('asks for the zero-padded file name when the record has none', async () => {
-    status().value = { totalCount: 3 }
+    status().value = audioStatus(3)
     invokeMock.mockResolvedValue([1])
     await useHymns().loadHymnAudioBlobUrl(record(5, ''), 'instrumental', 5)
-    expect(invokeMock).toHaveBeenCalledWith('read_hymn_audio', { hymnType: 'instrumental', filename: '005.mp3' })
+    expect(invokeMock).toHaveBeenCalledWith('read_hymn_audio', { rendition: 'instrumental', filename: '005.mp3' })
   })
 
   it.each([
     ['a host error', () => invokeMock.mockRejectedValue('No se encontró el archivo')],
     ['an unexpected answer', () => invokeMock.mockResolvedValue({ bytes: 1 })],
   ])('warns and gives null on %s', async (_name, arrange) => {
-    status().value = { totalCount: 3 }
+    status().value = audioStatus(3)
     arrange()
     const warn = vi.spyOn(console, 'warn').mockImplementation(() => {})
     expect(await useHymns().loadHymnAudioBlobUrl(record(5, ''), 'cantado', 5)).toBeNull()

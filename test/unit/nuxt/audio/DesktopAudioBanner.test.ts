@@ -4,10 +4,10 @@ import { mountSuspended } from '@nuxt/test-utils/runtime'
 import DesktopAudioBanner from '~/components/audio/DesktopAudioBanner.vue'
 import { useAudioPack } from '~/composables/useAudioPack'
 import type { AudioProgress, AudioStatus } from '~/utils/audioPack'
+import { audioStatus } from '../../support/audioStatus'
 
-const status = (totalCount: number, foundDownloadZip: string | null = null): AudioStatus => ({
-  ready: totalCount >= 1800, totalCount, targetDir: '/datos/orvela', foundDownloadZip,
-})
+const status = (totalCount: number, foundDownloadZip: string | null = null): AudioStatus =>
+  audioStatus(totalCount, { foundDownloadZip })
 const progress = (processed: number, total: number, message = 'Descargando audios: 1 MB / 3 MB'): AudioProgress =>
   ({ stage: 'downloading', processed, total, message })
 

@@ -7,6 +7,8 @@ function hymnRoutes(): string[] {
   const catalogue = JSON.parse(readFileSync('public/data/himnos.json', 'utf8')) as { hymns: { id: number }[] }
   return catalogue.hymns.map(h => `/online/${h.id}`)
 }
+// The one version of the program, the web app and the package.
+const packageVersion = (JSON.parse(readFileSync('package.json', 'utf8')) as { version: string }).version
 const siteUrl = 'https://orvela.example'
 const audioBase = 'https://audio.orvela.example'
 const escapeRegExp = (text: string) => text.replace(/[.*+?^${}()|[\]\\/]/g, '\\$&')
@@ -99,7 +101,7 @@ export default defineNuxtConfig({
       audioBase,
       releasesBase: 'https://releases.orvela.example/latest',
       localAudioBase: '/orvela',
-      version: '2.1.0',
+      version: packageVersion,
       siteUrl,
       contactEmail: 'contacto@orvela.example',
       denomination: 'Iglesia Zorvana del Séptimo Día',

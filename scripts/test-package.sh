@@ -16,7 +16,7 @@ echo "package: $(du -h "$deb" | cut -f1)"
 lintian --tag-display-limit 0 "$deb" 2>&1 | grep -v 'running with root privileges' | tee /tmp/orvela-lintian.txt || true
 if grep -q '^E:' /tmp/orvela-lintian.txt; then echo "lintian reported errors"; exit 1; fi
 desktop-file-validate host/packaging/org.orvela.Zorvana.desktop
-appstreamcli validate --no-net host/packaging/org.orvela.Zorvana.metainfo.xml >/dev/null
+appstreamcli validate --no-net "$build/generated/org.orvela.Zorvana.metainfo.xml" >/dev/null
 
 if dpkg-query -W landing-orvela >/dev/null 2>&1; then $SUDO apt-get remove --purge -y -qq landing-orvela >/dev/null; fi
 DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "$deb" >/dev/null

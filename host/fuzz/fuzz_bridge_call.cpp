@@ -17,7 +17,7 @@
 #include "audio_pack/commands.hpp"
 #include "bridge/call.hpp"
 #include "bridge/commands.hpp"
-#include "config/app_context.hpp"
+#include "config/shell_config.hpp"
 #include "support/fake_app.hpp"
 
 namespace {
@@ -52,7 +52,7 @@ void check_string_arg(const Call& call, const std::string& key) {
 }
 
 Reply dispatch_once(const Call& call) {
-  static const ShellConfig config = default_shell_config();
+  static const ShellConfig config = default_shell_config("Orvela Zorvana");
   static ThreadPool tasks(2);
   auto answered = std::make_shared<std::promise<Reply>>();
   auto calls = std::make_shared<std::atomic<int>>(0);
@@ -95,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(!reply.text.empty());
   const std::string& name = call.command;
   if (is_shell_operation(name)) {
-    const bool granted = default_shell_config().allows("main", name);
+    const bool granted = default_shell_config("Orvela Zorvana").allows("main", name);
     check(reply.text == "Command " + name + (granted ? " not found" : " not allowed by ACL"));
   } else if (commands().find(name) == nullptr) {
     check(reply.text == "Command " + name + " not found");

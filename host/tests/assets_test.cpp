@@ -205,9 +205,10 @@ TEST(Packer, EveryFileComesBackByteIdentical) {
     written["/" + rel] = data;
   }
   const auto packed = pack_folder(root, 3);
-  const auto index = packed.index();
+  ASSERT_EQ(packed.entries.size(), written.size());
+  std::vector<IndexEntry> index;  // what pack_assets writes as C++
+  for (const auto& e : packed.entries) index.push_back({e.key, e.offset, e.length});
   const AssetStore s(index, packed.blob);
-  ASSERT_EQ(s.size(), written.size());
   for (const auto& [key, data] : written) {
     const auto got = s.get(key);
     ASSERT_TRUE(got.has_value()) << key;

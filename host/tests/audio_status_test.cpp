@@ -32,26 +32,6 @@ TEST(AudioRecords, ProgressSerialisesEveryFieldInOrder) {
             R"({"stage":"extracting","processed":5,"total":10,"message":"Extrayendo audios (3 pistas)..."})");
 }
 
-struct LossyCase {
-  std::string in, out;
-  friend void PrintTo(const LossyCase& c, std::ostream* os) { *os << c.out; }
-};
-class Utf8Lossy : public ::testing::TestWithParam<LossyCase> {};
-TEST_P(Utf8Lossy, ReplacesInvalidSequences) {
-  EXPECT_EQ(ap::detail::utf8_lossy(GetParam().in), GetParam().out);
-}
-INSTANTIATE_TEST_SUITE_P(
-    Table, Utf8Lossy,
-    ::testing::Values(LossyCase{"plain/ascii", "plain/ascii"},
-                      LossyCase{"m\xC3\xBAsica", "m\xC3\xBAsica"},
-                      LossyCase{"a\xFF" "b", "a\xEF\xBF\xBD" "b"},
-                      // a cut-off three-byte sequence is one replacement
-                      LossyCase{"a\xE2\x82", "a\xEF\xBF\xBD"},
-                      // overlong and surrogate encodings are invalid
-                      LossyCase{"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},
-                      LossyCase{"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
-                      LossyCase{"\xF0\x9F\x8E\xB5", "\xF0\x9F\x8E\xB5"}));
-
 TEST(AudioRecords, PathTextReplacesInvalidUtf8) {
   EXPECT_EQ(ap::path_text(fs::path("/tmp/m\xFFsica")), "/tmp/m\xEF\xBF\xBDsica");
 }

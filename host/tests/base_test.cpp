@@ -1,4 +1,4 @@
-// The base layer: the handle template that owns every C resource, and URL decoding.
+// The base layer: the handle template that owns every C resource, URL decoding and UTF-8 repair.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -63,3 +63,24 @@ INSTANTIATE_TEST_SUITE_P(Table, PercentDecode,
                          testing::Values(DecodeCase{"/online%2F12", "/online/12"}, DecodeCase{"%41%62", "Ab"},
                                          DecodeCase{"100%", "100%"}, DecodeCase{"%4", "%4"},
                                          DecodeCase{"%zz%41", "%zzA"}, DecodeCase{"%C3%B1", "\xC3\xB1"}));
+
+struct LossyCase {
+  std::string in, out;
+  friend void PrintTo(const LossyCase& c, std::ostream* os) { *os << c.out; }
+};
+class Utf8Lossy : public testing::TestWithParam<LossyCase> {};
+TEST_P(Utf8Lossy, ReplacesInvalidSequences) {
+  EXPECT_EQ(utf8_lossy(GetParam().in), GetParam().out);
+  EXPECT_EQ(is_valid_utf8(GetParam().in), GetParam().in == GetParam().out);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Table, Utf8Lossy,
+    testing::Values(LossyCase{"plain/ascii", "plain/ascii"},
+                      LossyCase{"m\xC3\xBAsica", "m\xC3\xBAsica"},
+                      LossyCase{"a\xFF" "b", "a\xEF\xBF\xBD" "b"},
+                      // a cut-off three-byte sequence is one replacement
+                      LossyCase{"a\xE2\x82", "a\xEF\xBF\xBD"},
+                      // overlong and surrogate encodings are invalid
+                      LossyCase{"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},
+                      LossyCase{"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+                      LossyCase{"\xF0\x9F\x8E\xB5", "\xF0\x9F\x8E\xB5"}));

@@ -33,7 +33,7 @@ struct Fixture {
   test::FakeAppHandle app;
   std::vector<std::string> handled;
   CommandTable commands;
-  ShellConfig config = default_shell_config();
+  ShellConfig config = default_shell_config("Orvela Zorvana");
   ThreadPool pool{2};
 
   Fixture() {
@@ -130,7 +130,7 @@ TEST(Dispatch, GrantedShellOperationsReachTheShell) {
 }
 
 TEST(CapabilityTable, GrantsTheDocumentedOperationsToMainOnly) {
-  const auto config = default_shell_config();
+  const auto config = default_shell_config("Orvela Zorvana");
   ASSERT_EQ(config.capabilities.size(), 1u);
   EXPECT_EQ(config.capabilities[0].operations.size(), 93u);
   EXPECT_TRUE(config.allows("main", "event:listen"));
@@ -291,7 +291,7 @@ TEST(CommandTable, ArgumentsAreReadInOrderAndAThrowingCommandIsAnsweredWithItsTe
   commands.add<>("broken", RunsOn::main_thread, {}, []() -> std::expected<int, std::string> {
     throw std::runtime_error("roto");
   });
-  const ShellConfig config = default_shell_config();
+  const ShellConfig config = default_shell_config("Orvela Zorvana");
   ThreadPool pool(1);
   auto run = [&](Call call) {
     std::promise<Reply> answered;

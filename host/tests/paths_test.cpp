@@ -87,7 +87,7 @@ TEST(ResourceDir, UnknownExecutableIsAnError) {
 }
 
 TEST(ResourceDir, RealProcessUsesItsOwnFolder) {
-  XdgPaths paths;
+  XdgPaths paths(kAppId);
   ASSERT_TRUE(paths.resource_dir());
   EXPECT_EQ(*paths.resource_dir(), fs::read_symlink("/proc/self/exe").parent_path());
 }

@@ -77,9 +77,9 @@ function prepareHostTree() {
     else for (const file of files(path)) wanted.set(relative(join(ROOT, 'host'), file), readFileSync(file))
   }
   mirror(join(TREE, 'host'), wanted, rel => rel.startsWith('build-e2e/'))
-  // The host project takes its icons from the UI's public folder and the bridge contract from
-  // contract/, one level up.
-  for (const shared of ['public', 'contract']) {
+  // The host project takes its icons from the UI's public folder, the bridge contract from
+  // contract/ and its version from package.json, one level up.
+  for (const shared of ['public', 'contract', 'package.json']) {
     if (!existsSync(join(TREE, shared))) symlinkSync(join(ROOT, shared), join(TREE, shared))
   }
 }

@@ -31,8 +31,6 @@ class AssetStore {
 
   // Decompressed bytes of the entry; nothing when absent or when its data is damaged.
   std::optional<Bytes> get(std::string_view key) const;
-  std::size_t size() const { return index_.size(); }
-  std::span<const IndexEntry> index() const { return index_; }
 
  private:
   struct Owned;

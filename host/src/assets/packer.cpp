@@ -19,13 +19,6 @@ int brotli_quality_for(const fs::path& file) {
   return 9;
 }
 
-std::vector<IndexEntry> PackedFolder::index() const {
-  std::vector<IndexEntry> out;
-  out.reserve(entries.size());
-  for (const auto& e : entries) out.push_back({e.key, e.offset, e.length});
-  return out;
-}
-
 PackedFolder pack_folder(const fs::path& root, unsigned threads) {
   struct Item {
     std::string key;

@@ -20,9 +20,6 @@ struct PackedEntry {
 struct PackedFolder {
   std::vector<PackedEntry> entries;  // sorted by key
   Bytes blob;
-
-  // Index entries viewing `entries`' keys; valid while this object lives and is not changed.
-  std::vector<IndexEntry> index() const;
 };
 
 PackedFolder pack_folder(const std::filesystem::path& root, unsigned threads);

@@ -9,7 +9,7 @@
 
 #include "assets/asset_store.hpp"
 #include "base/scheme_response.hpp"
-#include "config/app_context.hpp"
+#include "config/shell_config.hpp"
 
 namespace orvela::assets {
 

@@ -22,9 +22,6 @@ using Clock = std::chrono::steady_clock;
 // The system's text for an errno value ("No such file or directory").
 std::string system_error_text(int errnum);
 
-// Bytes as text, every invalid UTF-8 sequence replaced by U+FFFD.
-std::string utf8_lossy(std::string_view bytes);
-
 // A regular file, following links.
 bool is_regular_following_links(const fs::path& p);
 

@@ -12,6 +12,7 @@
 
 #include "audio_pack/audio_pack.hpp"
 #include "base/handle.hpp"
+#include "base/text.hpp"
 #include "audio_pack/detail.hpp"
 
 namespace orvela::audio_pack {
@@ -128,7 +129,7 @@ std::optional<Placement> place_entry(std::string_view name) {
   for (auto part : raw_parts) {
     // "." and empty parts ("a//b") name no folder of their own.
     if (part.empty() || part == ".") continue;
-    parts.push_back(detail::utf8_lossy(part));
+    parts.push_back(utf8_lossy(part));
   }
   if (parts.size() < 2) return std::nullopt;
   std::size_t match = parts.size();

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "base/handle.hpp"
+#include "base/text.hpp"
 #include "base/thread_pool.hpp"
 #include "audio_pack/audio_pack.hpp"
 #include "audio_pack/detail.hpp"
@@ -19,7 +20,6 @@ namespace {
 
 
 
-bool is_valid_utf8(std::string_view text) { return detail::utf8_lossy(text) == text; }
 
 // First entry of `folder`, in listing order, that is a regular file named key + "...mp3".
 std::optional<fs::path> find_by_key(const fs::path& folder, std::string_view key) {

@@ -10,6 +10,7 @@
 #include "audio_pack/audio_pack.hpp"
 #include "audio_pack/detail.hpp"
 #include "base/handle.hpp"
+#include "base/text.hpp"
 
 namespace orvela::audio_pack {
 
@@ -45,7 +46,7 @@ void to_json(nlohmann::ordered_json& j, const AudioProgress& p) {
   j["message"] = p.message;
 }
 
-std::string path_text(const fs::path& path) { return detail::utf8_lossy(path.native()); }
+std::string path_text(const fs::path& path) { return utf8_lossy(path.native()); }
 
 std::expected<fs::path, std::string> app_orvela_dir(const AppHandle& app) {
   auto base = app.app_data_dir();

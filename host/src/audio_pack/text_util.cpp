@@ -6,14 +6,11 @@
 
 #include <exception>
 
-#include "base/text.hpp"
 #include "audio_pack/detail.hpp"
 
 namespace orvela::audio_pack::detail {
 
 std::string system_error_text(int errnum) { return std::system_category().message(errnum); }
-
-std::string utf8_lossy(std::string_view in) { return orvela::utf8_lossy(in); }
 
 bool is_regular_following_links(const fs::path& p) {
   struct stat st {};

@@ -17,7 +17,7 @@
 
 #include "base/thread_pool.hpp"
 #include "bridge/call.hpp"
-#include "config/app_context.hpp"
+#include "config/shell_config.hpp"
 
 namespace orvela::bridge {
 

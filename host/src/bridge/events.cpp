@@ -13,8 +13,8 @@ using nlohmann::ordered_json;
 
 bool is_valid_event_name(std::string_view name) {
   static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
-  const auto text = utf8_lossy(name);
-  if (text != name) return false;  // not UTF-8
+  if (!is_valid_utf8(name)) return false;
+  const std::string_view text = name;
   for (std::size_t i = 0; i < text.size();) {
     const auto b0 = static_cast<unsigned char>(text[i]);
     const int len = b0 < 0x80 ? 1 : b0 < 0xE0 ? 2 : b0 < 0xF0 ? 3 : 4;

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "config/app_context.hpp"
+#include "config/shell_config.hpp"
 
 namespace orvela::bridge {
 

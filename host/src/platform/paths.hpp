@@ -22,7 +22,7 @@ class XdgPaths {
   // /proc/self/exe resolved.
   static std::optional<fs::path> current_executable();
 
-  explicit XdgPaths(std::string identifier = ORVELA_APP_ID, EnvLookup env = &process_env,
+  explicit XdgPaths(std::string identifier, EnvLookup env = &process_env,
                     std::optional<fs::path> executable = current_executable());
 
   // $XDG_DATA_HOME (when absolute) or ~/.local/share, followed by the identifier.

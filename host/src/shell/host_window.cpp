@@ -68,9 +68,12 @@ WebKitWebContext* HostWindow::create_context(bridge::Dispatch dispatch) {
     webkit_web_context_set_automation_allowed(context, TRUE);
     g_signal_connect(context, "automation-started",
                      G_CALLBACK(+[](WebKitWebContext*, WebKitAutomationSession* session, gpointer self) {
+                       const ProductInfo& product = static_cast<HostWindow*>(self)->context_.product;
                        ApplicationInfoPtr info(webkit_application_info_new());
-                       webkit_application_info_set_name(info.get(), "Orvela Zorvana");
-                       webkit_application_info_set_version(info.get(), 2, 1, 0);
+                       webkit_application_info_set_name(info.get(), product.name.c_str());
+                       webkit_application_info_set_version(info.get(), static_cast<guint64>(product.version.major),
+                                                           static_cast<guint64>(product.version.minor),
+                                                           static_cast<guint64>(product.version.patch));
                        webkit_automation_session_set_application_info(session, info.get());
                        g_signal_connect(session, "create-web-view",
                                         G_CALLBACK(+[](WebKitAutomationSession*, gpointer w) -> WebKitWebView* {

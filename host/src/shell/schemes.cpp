@@ -6,7 +6,7 @@
 
 #include "base/thread_pool.hpp"
 #include "bridge/contract.hpp"
-#include "config/app_context.hpp"
+#include "config/shell_config.hpp"
 #include "shell/glib_handles.hpp"
 #include "shell/main_thread.hpp"
 

@@ -31,8 +31,8 @@ constexpr int kStartupFailure = 101;
 AppContext make_context() {
   AppContext context;
   context.product = default_product_info();
-  context.identifier = ORVELA_APP_ID;
-  context.config = default_shell_config();
+  context.identifier = std::string(kAppIdentifier);
+  context.config = default_shell_config(context.product.name);
   context.serve_ui = [](std::string_view url) { return assets::serve_asset(embedded_asset_store(), url); };
   context.window_icon = embedded_window_icon();
   return context;

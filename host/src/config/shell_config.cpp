@@ -1,32 +1,9 @@
-#include "config/app_context.hpp"
+#include "config/shell_config.hpp"
 
 #include <algorithm>
-#include <charconv>
-#include <stdexcept>
+#include <initializer_list>
 
 namespace orvela {
-
-SemVer SemVer::parse(std::string_view text) {
-  SemVer v;
-  std::uint64_t* parts[] = {&v.major, &v.minor, &v.patch};
-  const char* p = text.data();
-  const char* end = text.data() + text.size();
-  for (int i = 0; i < 3; ++i) {
-    const auto [next, ec] = std::from_chars(p, end, *parts[i]);
-    if (ec != std::errc{} || next == p) throw std::invalid_argument("bad version: " + std::string(text));
-    p = next;
-    if (i < 2) {
-      if (p == end || *p != '.') throw std::invalid_argument("bad version: " + std::string(text));
-      ++p;
-    }
-  }
-  if (p != end) throw std::invalid_argument("bad version: " + std::string(text));
-  return v;
-}
-
-std::string SemVer::to_string() const {
-  return std::to_string(major) + "." + std::to_string(minor) + "." + std::to_string(patch);
-}
 
 bool Capability::grants(std::string_view operation) const {
   return std::find(operations.begin(), operations.end(), operation) != operations.end();
@@ -36,10 +13,6 @@ bool ShellConfig::allows(std::string_view window, std::string_view operation) co
   return std::any_of(capabilities.begin(), capabilities.end(), [&](const Capability& c) {
     return c.local && c.window == window && c.grants(operation);
   });
-}
-
-ProductInfo default_product_info() {
-  return {"Orvela Zorvana", SemVer::parse("2.1.0"), "Orvela Zorvana PC", "landing-orvela"};
 }
 
 namespace {
@@ -78,17 +51,16 @@ std::vector<std::string> granted_operations() {
 
 }  // namespace
 
-ShellConfig default_shell_config() {
+ShellConfig default_shell_config(std::string title) {
   ShellConfig config;
   WindowSettings main;
   main.label = "main";
-  main.url = "index.html";
-  main.title = "Orvela Zorvana";
+  main.title = std::move(title);
+  // Never smaller than the size it opens at.
   main.width = main.min_width = 1280;
   main.height = main.min_height = 720;
   config.windows.push_back(main);
-  config.capabilities.push_back({"default", "main", true, granted_operations()});
-  config.dev_url = "http://localhost:3000";
+  config.capabilities.push_back({"main", true, granted_operations()});
   return config;
 }
 

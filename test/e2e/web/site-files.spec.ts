@@ -1,0 +1,67 @@
+// The built site as crawlers, link previews and software centres read it: files only, no browser.
+import { readdirSync, readFileSync } from 'node:fs'
+import { join, relative, sep } from 'node:path'
+import { expect, test } from '@playwright/test'
+
+const WEB_ROOT = process.env.ORVELA_WEB_ROOT ?? '.output/public'
+
+function htmlFiles(dir: string): string[] {
+  return readdirSync(dir, { withFileTypes: true }).flatMap((entry) => {
+    const path = join(dir, entry.name)
+    if (entry.isDirectory()) return entry.name === '_nuxt' ? [] : htmlFiles(path)
+    return entry.name.endsWith('.html') ? [path] : []
+  })
+}
+
+const read = (file: string) => readFileSync(join(WEB_ROOT, file), 'utf8')
+const pages = htmlFiles(WEB_ROOT).map(file => ({ file: relative(WEB_ROOT, file).split(sep).join('/'), html: readFileSync(file, 'utf8') }))
+// Pages a visitor reaches by address; 200.html and 404.html are only fallbacks of the static host.
+const addressed = pages.filter(p => p.file.endsWith('index.html'))
+  .map(p => ({ ...p, route: p.file === 'index.html' ? '/' : `/${p.file.slice(0, -'/index.html'.length)}` }))
+
+function headTags(html: string, tag: 'meta' | 'link') {
+  const head = html.slice(0, html.indexOf('</head>'))
+  return (head.match(new RegExp(`<${tag}\\b[^>]*>`, 'g')) ?? []).map((text) => {
+    const attrs: Record<string, string> = {}
+    for (const [, name, value] of text.matchAll(/([\w:-]+)="([^"]*)"/g)) attrs[name!] = value!
+    return attrs
+  })
+}
+const metaValues = (html: string, key: string) =>
+  headTags(html, 'meta').filter(m => m.property === key || m.name === key).map(m => m.content)
+const canonicalOf = (html: string) => headTags(html, 'link').filter(l => l.rel === 'canonical').map(l => l.href)
+const noindex = (html: string) => metaValues(html, 'robots').some(v => /noindex/.test(v ?? ''))
+
+// The site's base address as the landing page names itself.
+const base = canonicalOf(read('index.html'))[0]!.replace(/\/$/, '')
+
+test.describe('sitemap and robots', () => {
+  const sitemap = read('sitemap.xml')
+  const listed = [...sitemap.matchAll(/<loc>([^<]+)<\/loc>/g)].map(m => m[1]!)
+
+  test('the sitemap lists every indexable page once, with absolute addresses on the site', () => {
+    const expected = addressed.filter(p => !noindex(p.html)).map(p => p.route === '/' ? `${base}/` : base + p.route)
+    expect([...listed].sort()).toEqual([...expected].sort())
+    expect(new Set(listed).size).toBe(listed.length)
+  })
+
+  test('every hymn of the catalogue is in the sitemap', () => {
+    const { hymns } = JSON.parse(read('data/himnos.json')) as { hymns: { id: number }[] }
+    expect(hymns.length).toBe(613)
+    const missing = hymns.filter(h => !listed.includes(`${base}/online/${h.id}`)).map(h => h.id)
+    expect(missing).toEqual([])
+  })
+
+  test('the sitemap is valid for crawlers and readable for people', () => {
+    expect(sitemap).toMatch(/^<\?xml version="1.0" encoding="UTF-8"\?>\n<\?xml-stylesheet type="text\/xsl" href="\/sitemap.xsl"\?>/)
+    expect(sitemap).toContain('<urlset xmlns="http://www.sitemaps.org/schemas/sitemap/0.9">')
+    expect(read('sitemap.xsl')).toContain('xsl:stylesheet')
+  })
+
+  test('robots.txt allows crawling and names the sitemap by its full address', () => {
+    const robots = read('robots.txt')
+    expect(robots).toMatch(/^User-agent: \*$/m)
+    expect(robots).not.toMatch(/^Disallow: \/\s*$/m)
+    expect(robots).toMatch(new RegExp(`^Sitemap: ${base.replace(/[.]/g, '\\.')}/sitemap\\.xml$`, 'm'))
+  })
+})

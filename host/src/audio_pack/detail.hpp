@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "audio_pack/audio_pack.hpp"
+#include "base/handle.hpp"
 #include "bridge/contract.hpp"
 
 namespace orvela::audio_pack::detail {
@@ -24,6 +25,14 @@ std::string system_error_text(int errnum);
 
 // A regular file, following links.
 bool is_regular_following_links(const fs::path& p);
+
+// Opens `p` for reading (links followed) without ever waiting: a FIFO or device put in place
+// of the file would hold open(2) or read(2) until a writer comes, so only what fstat calls a
+// regular file is kept. `errnum` is 0 when the name opened but is not a regular file.
+struct OpenFailure {
+  int errnum = 0;
+};
+std::expected<Fd, OpenFailure> open_regular(const fs::path& p);
 
 // The text of a blocking worker's failure, for "Fallo tarea de extraccion: ".
 std::string worker_failure_text(const std::exception_ptr& error);
@@ -41,6 +50,9 @@ struct ActiveLibrary {
   fs::path dir;
 };
 std::expected<ActiveLibrary, std::string> resolve_active_library(const AppHandle& app);
+
+// extract_zip_into_dir on an archive already opened with open_regular.
+std::expected<void, std::string> extract_archive(AppHandle& app, Fd zip, const fs::path& library_dir);
 
 // --- track reading ---
 // The folder of a rendition argument: anything unknown reads "cantado".

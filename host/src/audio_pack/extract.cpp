@@ -6,7 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
+#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -35,22 +35,25 @@ std::uint64_t le64(const unsigned char* p) {
   return static_cast<std::uint64_t>(le32(p)) | static_cast<std::uint64_t>(le32(p + 4)) << 32;
 }
 
-bool read_at(std::ifstream& in, std::uint64_t offset, std::vector<unsigned char>& out,
-             std::size_t size) {
+bool read_at(int fd, std::uint64_t offset, std::vector<unsigned char>& out, std::size_t size) {
   out.resize(size);
-  in.seekg(static_cast<std::streamoff>(offset));
-  in.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(size));
-  return static_cast<std::size_t>(in.gcount()) == size;
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::pread(fd, out.data() + done, size - done, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
 }
 
 // The reader turns a NUL inside a stored name into a space, so names that really hold a NUL
 // are found here from the central directory's raw bytes. Returns one flag per entry, or
 // nothing when the directory cannot be walked (the reader's names are used alone then).
-std::vector<bool> raw_names_with_nul(const fs::path& zip, std::uint64_t expected_entries) {
-  std::ifstream in(zip, std::ios::binary);
-  if (!in) return {};
-  in.seekg(0, std::ios::end);
-  const auto file_size = static_cast<std::uint64_t>(in.tellg());
+std::vector<bool> raw_names_with_nul(int in, std::uint64_t expected_entries) {
+  struct stat st {};
+  if (::fstat(in, &st) != 0) return {};
+  const auto file_size = static_cast<std::uint64_t>(st.st_size);
   if (file_size < 22) return {};
   const std::uint64_t tail_size = std::min<std::uint64_t>(file_size, 22 + 65535);
   const std::uint64_t tail_start = file_size - tail_size;
@@ -208,29 +211,62 @@ std::expected<void, std::string> copy_entry(zip_file_t* zf, int fd,
   }
 }
 
+std::string zip_error_text(zip_error_t& error) {
+  std::string text = zip_error_strerror(&error);
+  zip_error_fini(&error);
+  return text;
+}
+
+// The reader on its own descriptor of the same open file, so that it never opens the path
+// again (the name may meanwhile be something else).
+std::expected<Archive, std::string> open_reader(int fd) {
+  zip_error_t error;
+  zip_error_init(&error);
+  const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  FILE* stream = copy >= 0 ? ::fdopen(copy, "rb") : nullptr;
+  if (stream == nullptr) {
+    if (copy >= 0) ::close(copy);
+    zip_error_set(&error, ZIP_ER_OPEN, errno);
+    return std::unexpected(zip_error_text(error));
+  }
+  zip_source_t* source = zip_source_filep_create(stream, 0, -1, &error);
+  if (source == nullptr) {
+    std::fclose(stream);
+    return std::unexpected(zip_error_text(error));
+  }
+  Archive archive(zip_open_from_source(source, ZIP_RDONLY, &error));
+  if (!archive) {
+    zip_source_free(source);  // closes the stream
+    return std::unexpected(zip_error_text(error));
+  }
+  zip_error_fini(&error);
+  return archive;
+}
+
 }  // namespace
 
 std::expected<void, std::string> extract_zip_into_dir(AppHandle& app, const fs::path& zip,
                                                       const fs::path& library_dir) {
-  {
-    const Fd probe(::open(zip.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!probe) {
-      return std::unexpected("No se pudo abrir el archivo ZIP: " +
-                             detail::system_error_text(errno));
-    }
+  auto opened = detail::open_regular(zip);
+  if (!opened) {
+    const int errnum = opened.error().errnum;
+    return std::unexpected("No se pudo abrir el archivo ZIP: " +
+                           (errnum != 0 ? detail::system_error_text(errnum)
+                                        : std::string("no es un archivo regular")));
   }
-  int zip_error_code = 0;
-  Archive archive(zip_open(zip.c_str(), ZIP_RDONLY, &zip_error_code));
-  if (!archive) {
-    zip_error_t error;
-    zip_error_init_with_code(&error, zip_error_code);
-    std::string text = zip_error_strerror(&error);
-    zip_error_fini(&error);
-    return std::unexpected("Archivo ZIP invalido: " + text);
-  }
+  return detail::extract_archive(app, std::move(*opened), library_dir);
+}
+
+namespace detail {
+
+std::expected<void, std::string> extract_archive(AppHandle& app, Fd zip,
+                                                 const fs::path& library_dir) {
+  auto opened = open_reader(zip.get());
+  if (!opened) return std::unexpected("Archivo ZIP invalido: " + opened.error());
+  Archive archive = std::move(*opened);
   const zip_int64_t signed_entries = zip_get_num_entries(archive.get(), 0);
   const auto entries = static_cast<std::uint64_t>(std::max<zip_int64_t>(signed_entries, 0));
-  const std::vector<bool> nul_names = raw_names_with_nul(zip, entries);
+  const std::vector<bool> nul_names = raw_names_with_nul(zip.get(), entries);
 
   for (std::string_view rendition : detail::kRenditions) {
     std::error_code ec;
@@ -321,5 +357,7 @@ std::expected<void, std::string> extract_zip_into_dir(AppHandle& app, const fs::
   if (tracks_written == 0) return std::unexpected(std::string(kNoTracksText));
   return {};
 }
+
+}  // namespace detail
 
 }  // namespace orvela::audio_pack

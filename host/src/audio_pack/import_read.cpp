@@ -17,10 +17,6 @@ namespace orvela::audio_pack {
 
 namespace {
 
-
-
-
-
 // First entry of `folder`, in listing order, that is a regular file named key + "...mp3".
 std::optional<fs::path> find_by_key(const fs::path& folder, std::string_view key) {
   const DirHandle dir(opendir(folder.c_str()));
@@ -36,12 +32,21 @@ std::optional<fs::path> find_by_key(const fs::path& folder, std::string_view key
   return std::nullopt;
 }
 
-std::expected<std::vector<std::uint8_t>, std::string> read_whole_file(const fs::path& path) {
-  const Fd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!file) return std::unexpected(detail::system_error_text(errno));
-  const int fd = file.get();
+struct ReadFailure {
+  bool not_regular = false;  // the name no longer holds a regular file
+  std::string text;
+};
+
+std::expected<std::vector<std::uint8_t>, ReadFailure> read_whole_file(const fs::path& path) {
+  auto opened = detail::open_regular(path);
+  if (!opened) {
+    const int errnum = opened.error().errnum;
+    if (errnum == 0) return std::unexpected(ReadFailure{true, {}});
+    return std::unexpected(ReadFailure{false, detail::system_error_text(errnum)});
+  }
+  const int fd = opened->get();
   struct stat st {};
-  if (::fstat(fd, &st) != 0) return std::unexpected(detail::system_error_text(errno));
+  if (::fstat(fd, &st) != 0) return std::unexpected(ReadFailure{false, detail::system_error_text(errno)});
   std::vector<std::uint8_t> bytes;
   bytes.reserve(static_cast<std::size_t>(st.st_size));
   std::uint8_t chunk[1 << 16];
@@ -49,7 +54,7 @@ std::expected<std::vector<std::uint8_t>, std::string> read_whole_file(const fs::
     const ssize_t n = ::read(fd, chunk, sizeof chunk);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return std::unexpected(detail::system_error_text(errno));
+      return std::unexpected(ReadFailure{false, detail::system_error_text(errno)});
     }
     if (n == 0) break;
     bytes.insert(bytes.end(), chunk, chunk + n);
@@ -64,15 +69,25 @@ std::expected<AudioStatus, std::string> import_audio_zip(AppHandle& app,
   auto busy = BusyGuard::acquire();
   if (!busy) return std::unexpected(busy.error());
 
+  constexpr std::string_view kMissing = "El archivo ZIP seleccionado no existe.";
   const fs::path zip(zip_path);
   if (zip_path.empty() || !detail::is_regular_following_links(zip)) {
-    return std::unexpected("El archivo ZIP seleccionado no existe.");
+    return std::unexpected(std::string(kMissing));
+  }
+  // The name is opened once, without waiting, and checked again on what was opened: it may
+  // have become a FIFO since the check above.
+  auto opened = detail::open_regular(zip);
+  if (!opened) {
+    if (opened.error().errnum == 0) return std::unexpected(std::string(kMissing));
+    return std::unexpected("No se pudo abrir el archivo ZIP: " +
+                           detail::system_error_text(opened.error().errnum));
   }
   auto library = app_orvela_dir(app);
   if (!library) return std::unexpected(library.error());
 
-  auto work = blocking_pool().submit(
-      [&app, zip, dir = *library] { return extract_zip_into_dir(app, zip, dir); });
+  auto work = blocking_pool().submit([&app, fd = std::make_shared<Fd>(std::move(*opened)), dir = *library] {
+    return detail::extract_archive(app, std::move(*fd), dir);
+  });
   std::expected<void, std::string> extracted;
   try {
     extracted = work.get();
@@ -109,18 +124,21 @@ std::expected<std::vector<std::uint8_t>, std::string> read_hymn_audio(
     return std::unexpected("Archivo no encontrado: " + path_text(candidate));
   }
 
-  std::expected<std::vector<std::uint8_t>, std::string> bytes;
+  std::expected<std::vector<std::uint8_t>, ReadFailure> bytes;
   auto work = blocking_pool().submit([&bytes, &candidate] { bytes = read_whole_file(candidate); });
   try {
     work.get();
   } catch (...) {
-    bytes = std::unexpected(std::string("background task failed"));
+    bytes = std::unexpected(ReadFailure{false, "background task failed"});
   }
   if (!bytes) {
+    if (bytes.error().not_regular) {
+      return std::unexpected("Archivo no encontrado: " + path_text(candidate));
+    }
     return std::unexpected("Error leyendo pista de audio " + path_text(candidate) + ": " +
-                           bytes.error());
+                           bytes.error().text);
   }
-  return bytes;
+  return std::move(*bytes);
 }
 
 }  // namespace orvela::audio_pack

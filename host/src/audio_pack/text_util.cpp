@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <system_error>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <exception>
@@ -15,6 +16,18 @@ std::string system_error_text(int errnum) { return std::system_category().messag
 bool is_regular_following_links(const fs::path& p) {
   struct stat st {};
   return ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::expected<Fd, OpenFailure> open_regular(const fs::path& p) {
+  Fd fd(::open(p.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (!fd) return std::unexpected(OpenFailure{errno});
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) return std::unexpected(OpenFailure{errno});
+  if (!S_ISREG(st.st_mode)) return std::unexpected(OpenFailure{0});
+  // Blocking reads from here on; a regular file never makes them wait for a writer.
+  const int flags = ::fcntl(fd.get(), F_GETFL);
+  if (flags >= 0) ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
+  return fd;
 }
 
 std::string worker_failure_text(const std::exception_ptr& error) {

@@ -53,4 +53,9 @@ ThreadPool& blocking_pool() {
   return *pool;
 }
 
+ThreadPool& asset_pool() {
+  static auto* pool = new ThreadPool(std::max(2u, std::thread::hardware_concurrency() / 2));
+  return *pool;
+}
+
 }  // namespace orvela

@@ -42,9 +42,11 @@ class ThreadPool {
   std::vector<std::jthread> workers_;
 };
 
-// Shared pools of the process: `tasks` runs async commands and asset requests,
-// `blocking` runs file and archive work so that the task threads stay free.
+// Shared pools of the process: `tasks` runs async commands, `blocking` runs their file and
+// archive work so that the task threads stay free, and `assets` serves the UI's files alone,
+// so that no command, however stuck, can keep a page from loading.
 ThreadPool& task_pool();
 ThreadPool& blocking_pool();
+ThreadPool& asset_pool();
 
 }  // namespace orvela

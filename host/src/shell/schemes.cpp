@@ -44,7 +44,7 @@ std::function<void(SchemeResponse)> answer_later(WebKitURISchemeRequest* raw_req
 
 void on_asset_request(WebKitURISchemeRequest* request, gpointer data) {
   const auto* serve = static_cast<const UiServer*>(data);
-  task_pool().post([serve, answer = answer_later(request), uri = std::string(webkit_uri_scheme_request_get_uri(request))] {
+  asset_pool().post([serve, answer = answer_later(request), uri = std::string(webkit_uri_scheme_request_get_uri(request))] {
     answer((*serve)(uri));
   });
 }

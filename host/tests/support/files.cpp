@@ -1,6 +1,8 @@
 #include "support/files.hpp"
 
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <iterator>
@@ -39,6 +41,35 @@ std::set<std::string> tree(const fs::path& root) {
     out.insert(fs::relative(it->path(), root).string());
   }
   return out;
+}
+
+FlippingName::FlippingName(fs::path path, std::string_view bytes) : path_(std::move(path)) {
+  // Two spare names beside the target; each flip links one of them and renames the link over
+  // the target, so both inodes live on and the target is never missing.
+  const fs::path file = path_.string() + ".flip-file";
+  const fs::path fifo = path_.string() + ".flip-fifo";
+  write_file(file, bytes);
+  fs::remove(fifo);
+  if (::mkfifo(fifo.c_str(), 0644) != 0) throw std::runtime_error("mkfifo failed");
+  thread_ = std::thread([this, file, fifo] {
+    const fs::path link = path_.string() + ".flip-link";
+    for (unsigned long i = 0; !stop_; ++i) {
+      ::unlink(link.c_str());
+      if (::link((i % 2 ? fifo : file).c_str(), link.c_str()) == 0 && ::rename(link.c_str(), path_.c_str()) == 0) {
+        ++flips_;
+      }
+    }
+    ::unlink(link.c_str());
+  });
+}
+
+FlippingName::~FlippingName() {
+  stop_ = true;
+  thread_.join();
+  // Leaves the regular file in place.
+  std::error_code ec;
+  fs::rename(path_.string() + ".flip-file", path_, ec);
+  fs::remove(path_.string() + ".flip-fifo", ec);
 }
 
 fs::path contract_file(std::string_view name) { return fs::path(ORVELA_CONTRACT_DIR) / name; }

@@ -45,7 +45,7 @@ test.describe('prerendered hymn page', () => {
     await expect(meta('description')).toHaveAttribute('content', description)
     await expect(meta('og:title')).toHaveAttribute('content', title)
     await expect(meta('twitter:description')).toHaveAttribute('content', description)
-    await expect(meta('og:image')).toHaveCount(2)
+    await expect(meta('og:image')).toHaveCount(1)
     await expect(meta('og:type')).toHaveAttribute('content', 'music.song')
     await expect(meta('twitter:card')).toHaveAttribute('content', 'summary_large_image')
     const canonical = await page.locator('head link[rel="canonical"]').getAttribute('href')

@@ -65,3 +65,44 @@ test.describe('sitemap and robots', () => {
     expect(robots).toMatch(new RegExp(`^Sitemap: ${base.replace(/[.]/g, '\\.')}/sitemap\\.xml$`, 'm'))
   })
 })
+
+test.describe('head of every prerendered page', () => {
+  test('exactly one og:image: a picture of the build, with its true size, type and a description', () => {
+    const wrong = addressed.flatMap(({ route, html }) => {
+      const images = metaValues(html, 'og:image')
+      if (images.length !== 1) return [`${route}: ${images.length} og:image`]
+      const file = images[0]!.startsWith(`${base}/`) ? images[0]!.slice(base.length + 1) : null
+      if (!file) return [`${route}: ${images[0]} is not on the site`]
+      let png: Buffer
+      try { png = readFileSync(join(WEB_ROOT, file)) }
+      catch { return [`${route}: ${file} is not in the build`] }
+      const declared = ['og:image:type', 'og:image:width', 'og:image:height'].map(key => metaValues(html, key).join(' '))
+      const actual = ['image/png', String(png.readUInt32BE(16)), String(png.readUInt32BE(20))]
+      const problems = []
+      if (declared.join() !== actual.join()) problems.push(`${route}: declared ${declared.join(' ')}, picture is ${actual.join(' ')}`)
+      if (!/\S{3}/.test(metaValues(html, 'og:image:alt').join(''))) problems.push(`${route}: no og:image:alt`)
+      return problems
+    })
+    expect(wrong).toEqual([])
+  })
+
+  test('a canonical link to the page\'s own address, the same as og:url', () => {
+    const wrong = addressed.flatMap(({ route, html }) => {
+      const own = route === '/' ? `${base}/` : base + route
+      const canonical = canonicalOf(html)
+      const url = metaValues(html, 'og:url')
+      return canonical.length === 1 && canonical[0] === own && url.length === 1 && url[0] === own
+        ? []
+        : [`${route}: canonical ${canonical.join(' ') || 'none'}, og:url ${url.join(' ') || 'none'}`]
+    })
+    expect(wrong).toEqual([])
+  })
+
+  test('a description, the site name and the locale', () => {
+    const wrong = addressed.flatMap(({ route, html }) => {
+      const missing = ['description', 'og:site_name', 'og:locale'].filter(key => metaValues(html, key).filter(Boolean).length !== 1)
+      return missing.length ? [`${route}: ${missing.join(', ')}`] : []
+    })
+    expect(wrong).toEqual([])
+  })
+})

@@ -42,6 +42,7 @@ export default defineNuxtConfig({
     '/online': { appLayout: false },
     '/online/**': { appLayout: false },
     '/sincronizar': { appLayout: false },
+    '/proyeccion': { appLayout: false },
   },
   pwa: {
     registerType: 'autoUpdate',
@@ -111,7 +112,7 @@ export default defineNuxtConfig({
     output: { dir: process.env.ORVELA_OUTPUT_DIR || '.output' },
     prerender: {
       crawlLinks: false,
-      routes: ['/', '/docs', '/docs/instalacion', '/contacto', '/terminos', '/online', '/sincronizar', '/200.html', '/404.html', ...hymnRoutes()],
+      routes: ['/', '/docs', '/docs/instalacion', '/contacto', '/terminos', '/online', '/sincronizar', '/proyeccion', '/200.html', '/404.html', ...hymnRoutes()],
     },
   },
 })

@@ -1,12 +1,14 @@
 // Inside the desktop host the library status is read once before the UI starts, so the
-// list page's audio panel and the player know at once whether local tracks exist.
+// list page's audio panel and the player know at once whether local tracks exist. The projection
+// window plays nothing and may call no host command.
 import { useAudioPack } from '~/composables/useAudioPack'
+import { PROJECTION_PATH } from '~/composables/useProjectionLink'
 import { isDesktopHost } from '~/utils/host'
 
 export default defineNuxtPlugin({
   name: 'audioPackStartup',
   async setup() {
-    if (!isDesktopHost()) return
+    if (!isDesktopHost() || window.location.pathname.startsWith(PROJECTION_PATH)) return
     await useAudioPack().refreshAudioStatus()
   },
 })

@@ -207,11 +207,21 @@ export function currentItem(
   for (let k = 0; k < steps.length; k++) {
     if (steps[k]!.timestamp <= time) at = k
   }
-  if (at < 0) return null
-  const step = steps[at]!
+  return stepItem(sequenceRecord, at, trackDuration)
+}
+
+/** The sequence step at `index` as the stage shows it, or null (out of range, or unresolvable). */
+export function stepItem(
+  sequenceRecord: SequenceRecord | null | undefined,
+  index: number,
+  trackDuration: number,
+): CurrentItem | null {
+  const steps = sequenceRecord?.sequence
+  const step = steps?.[index]
+  if (!steps || !step || index < 0) return null
   const verse = sequenceRecord.verses?.find(v => v.id === step.verseId)
   if (!verse) return null
-  const next = steps[at + 1]
+  const next = steps[index + 1]
   const end = next ? next.timestamp : trackDuration
   const part = verse.contents?.find(c => c.id === step.verseContentId)
   return {

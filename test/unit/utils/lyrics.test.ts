@@ -7,6 +7,7 @@ import {
   findCurrentCueIndex,
   lyricDensity,
   normalizeWord,
+  stepItem,
   splitLyricLines,
   wordRows,
   type LyricWord,
@@ -223,5 +224,23 @@ describe('lyricDensity', () => {
     ['blanks are counted once between words', `${'a'.repeat(20)}     ${'b'.repeat(27)}\nx`, 'spacious'],
   ])('%s → %s', (_name, content, expected) => {
     expect(lyricDensity(content)).toBe(expected)
+  })
+})
+
+describe('stepItem', () => {
+  it.each([
+    [0, 10.48, 20.48, VERSE_1],
+    [1, 20.48, 30.48, REFRAIN],
+    [4, 50.48, 60.48, VERSE_3],
+  ])('step %s is the part the track sings from %s s', (index, start, end, content) => {
+    const item = stepItem(hymn, index, TRACK_SECONDS)
+    expect(item?.content).toBe(content)
+    expect(item?.sequence.start).toBe(start)
+    expect(item?.sequence.end).toBe(end)
+    expect(item).toEqual(currentItem(hymn, start, TRACK_SECONDS))
+  })
+
+  it.each([-1, 6, 99])('step %s is none', (index) => {
+    expect(stepItem(hymn, index, TRACK_SECONDS)).toBeNull()
   })
 })

@@ -56,3 +56,15 @@ describe('LyricStage', () => {
     expect(w.find('.lyric-word--current').exists()).toBe(false)
   })
 })
+
+describe('LyricStage stepped by hand', () => {
+  it.each([
+    [-1, null],
+    [0, ['Alzad la voz', 'cantad al Rey']],
+    [2, ['primera línea', 'segunda línea', 'tercera línea']],
+  ])('part %s shows its text whatever the time', async (part, lines) => {
+    const w = await mountAt(35, { part, showLyrics: false })
+    if (lines === null) expect(w.find('[data-testid="title-card"]').exists()).toBe(true)
+    else expect(w.findAll('.lyric-display__line').map(l => l.text())).toEqual(lines)
+  })
+})

@@ -1,0 +1,106 @@
+// The operator's side of the projection: one broadcast channel between the pages of this origin
+// (the desktop program's two web views share one web process; the web build's two browser
+// windows share the origin). The operator's pages publish the stage state; projection pages
+// announce themselves, ask for the state when they start and are told to close.
+//
+//   const link = useProjectionLink()
+//   link.publish(message)     // every change, and now and then while the track plays
+//   link.open.value           // a projection window is showing
+//   await link.toggle()       // "Abrir proyección" / "Cerrar proyección"
+import { computed, ref, shallowRef } from 'vue'
+import { idleMessage, type ScreenMode, type StageMessage } from '~/utils/liveStage'
+
+export const PROJECTION_CHANNEL = 'orvela-proyeccion'
+export const PROJECTION_PATH = '/proyeccion'
+/** Projection pages say they are alive this often; one silent for three times as long is gone. */
+export const ALIVE_MS = 1000
+
+export type ProjectionSignal = { type: 'hello' | 'alive' | 'bye', id: string } | { type: 'close' }
+
+/** Milliseconds on a clock that the operator's and the projection's pages share. */
+export function sharedClock(): number {
+  return performance.timeOrigin + performance.now()
+}
+
+/** How a projection window is opened and closed where the UI runs. */
+export interface ProjectionOpener {
+  open: () => Promise<void>
+  close: () => Promise<void>
+  /** Set when the place knows by itself whether the window is open (the desktop program). */
+  isOpen?: () => boolean
+}
+
+// One link per page load, created on first use in the browser.
+let link: ReturnType<typeof createLink> | null = null
+
+function createLink() {
+  const channel = typeof BroadcastChannel === 'function' ? new BroadcastChannel(PROJECTION_CHANNEL) : null
+  const last = shallowRef<StageMessage>(idleMessage(sharedClock()))
+  const screen = ref<ScreenMode>('normal')
+  const heard = ref(new Map<string, number>())
+  const now = ref(sharedClock())
+  let seq = 0
+  let popup: Window | null = null
+
+  const webOpener: ProjectionOpener = {
+    async open() {
+      popup = window.open(PROJECTION_PATH, 'orvela-proyeccion', 'popup,width=960,height=540')
+    },
+    async close() {
+      channel?.postMessage({ type: 'close' } satisfies ProjectionSignal)
+      popup?.close()
+      popup = null
+      heard.value = new Map()
+    },
+  }
+  const opener = shallowRef<ProjectionOpener>(webOpener)
+
+  channel?.addEventListener('message', (event: MessageEvent) => {
+    const data = event.data as Partial<ProjectionSignal> | null
+    if (!data || typeof data !== 'object') return
+    if ((data.type === 'hello' || data.type === 'alive') && typeof data.id === 'string') {
+      const next = new Map(heard.value)
+      next.set(data.id, sharedClock())
+      heard.value = next
+      now.value = sharedClock()
+      // A page that has just started needs the state at once.
+      if (data.type === 'hello') channel.postMessage(last.value)
+    }
+    else if (data.type === 'bye' && typeof data.id === 'string') {
+      const next = new Map(heard.value)
+      next.delete(data.id)
+      heard.value = next
+    }
+  })
+  // Presence ages even when nobody speaks.
+  setInterval(() => { now.value = sharedClock() }, ALIVE_MS)
+
+  const heardRecently = computed(() => [...heard.value.values()].some(at => now.value - at < 3 * ALIVE_MS))
+  const open = computed(() => opener.value.isOpen ? opener.value.isOpen() : heardRecently.value)
+
+  function publish(message: Omit<StageMessage, 'seq'>) {
+    const full = { ...message, seq: ++seq } as StageMessage
+    last.value = full
+    channel?.postMessage(full)
+  }
+
+  return {
+    /** The last state published (what a projection shows). */
+    last,
+    /** Black or blank outlives the hymn page: the wall stays dark until the operator says. */
+    screen,
+    open,
+    publish,
+    useOpener(next: ProjectionOpener) { opener.value = next },
+    async toggle() {
+      if (open.value) await opener.value.close()
+      else await opener.value.open()
+    },
+    close: () => opener.value.close(),
+  }
+}
+
+export function useProjectionLink() {
+  if (!link) link = createLink()
+  return link
+}

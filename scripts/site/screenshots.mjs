@@ -1,5 +1,6 @@
 // Pictures of the site pages, taken from the built app itself so they stay true as it changes:
-//   public/site/lista.png, himno.png (1280×720), demo-busqueda.gif (960×540), og-landing.png (1200×630).
+//   public/site/lista.png, himno.png (1280×720), demo-busqueda.gif (960×540), og-landing.png (1200×630),
+//   and app-list.png, app-hymn.png (1280×720), the screenshots the software centre shows.
 // Usage: node scripts/site/screenshots.mjs [built site folder, default .output/public]
 // Needs Debian's chromium, sox, lame and ImageMagick's convert. Rebuild the UI afterwards.
 import { execFileSync, spawn } from 'node:child_process'
@@ -13,6 +14,7 @@ const root = resolve(process.argv[2] ?? '.output/public')
 const out = resolve('public/site')
 const work = mkdtempSync(join(tmpdir(), 'orvela-shots-'))
 const HYMN = 12
+const APP_HYMN = 145
 
 function freePort() {
   return new Promise((ok, fail) => {
@@ -42,46 +44,66 @@ const browser = await chromium.launch({
   args: ['--no-sandbox', '--autoplay-policy=no-user-gesture-required'],
 })
 try {
-  const context = await browser.newContext({ viewport: { width: 1280, height: 720 }, serviceWorkers: 'block', colorScheme: 'dark' })
-  const page = await context.newPage()
   const body = track(120)
-  await context.route('https://audio.orvela.example/**', (route) => {
-    const range = /^bytes=(\d+)-(\d*)$/.exec(route.request().headers().range ?? '')
-    const headers = { 'Content-Type': 'audio/mpeg', 'Accept-Ranges': 'bytes', 'Access-Control-Allow-Origin': '*' }
-    if (!range) return route.fulfill({ status: 200, body, headers })
-    const start = Number(range[1])
-    const end = range[2] ? Math.min(Number(range[2]), body.length - 1) : body.length - 1
-    return route.fulfill({ status: 206, body: body.subarray(start, end + 1), headers: { ...headers, 'Content-Range': `bytes ${start}-${end}/${body.length}` } })
-  })
-  // Nothing else leaves the machine.
-  await context.route(/^https?:\/\/(?!127\.0\.0\.1)/, route => route.abort())
+  // A fresh visitor: dark mode, no service worker, the stand-in track, nothing else from outside.
+  const visit = async (viewport = { width: 1280, height: 720 }) => {
+    const context = await browser.newContext({ viewport, serviceWorkers: 'block', colorScheme: 'dark' })
+    // Registered first: the last matching route answers first.
+    await context.route(/^https?:\/\/(?!127\.0\.0\.1)/, route => route.abort())
+    await context.route('https://audio.orvela.example/**', (route) => {
+      const range = /^bytes=(\d+)-(\d*)$/.exec(route.request().headers().range ?? '')
+      const headers = { 'Content-Type': 'audio/mpeg', 'Accept-Ranges': 'bytes', 'Access-Control-Allow-Origin': '*' }
+      if (!range) return route.fulfill({ status: 200, body, headers })
+      const start = Number(range[1])
+      const end = range[2] ? Math.min(Number(range[2]), body.length - 1) : body.length - 1
+      return route.fulfill({ status: 206, body: body.subarray(start, end + 1), headers: { ...headers, 'Content-Range': `bytes ${start}-${end}/${body.length}` } })
+    })
+    return context
+  }
+  const page = await (await visit()).newPage()
 
-  // The hymn list, as the program opens.
-  await page.goto(`${origin}/online`)
-  await page.getByTestId('result-count').waitFor()
-  await page.waitForTimeout(800)
-  await page.screenshot({ path: join(out, 'lista.png') })
+  // The hymn list, as the program opens, and as it answers a search (the software centre's picture).
+  const shootList = async (file, query = '') => {
+    await page.goto(`${origin}/online`)
+    await page.getByTestId('result-count').waitFor()
+    if (query) {
+      await page.getByPlaceholder('Buscar por número, título o letra...').fill(query)
+      await page.getByTestId('result-count').filter({ hasNotText: '613' }).waitFor()
+    }
+    await page.waitForTimeout(800)
+    await page.screenshot({ path: join(out, file) })
+  }
+  await shootList('lista.png')
+  await shootList('app-list.png', 'gracia')
 
-  // A hymn while it is sung: the second part on screen, a word lit.
+  // A hymn while it is sung: one of its parts on screen, a word lit.
   const catalogue = JSON.parse(readFileSync(join(root, 'data/himnos.json'), 'utf8'))
-  const hymn = catalogue.hymns.find(h => h.id === HYMN)
-  const step = [...hymn.sequence].sort((a, b) => a.position - b.position)[1]
-  await page.goto(`${origin}/online/${HYMN}`)
-  const audio = page.locator('audio')
-  await audio.waitFor({ state: 'attached' })
-  await page.getByRole('button', { name: /reproducir|play/i }).first().click()
-  await page.waitForFunction(() => {
-    const el = document.querySelector('audio')
-    return !!el && !el.paused && el.duration > 0
-  })
-  await audio.evaluate((el, t) => { el.currentTime = t }, step.timestamp + 1.2)
-  await page.waitForTimeout(1200)
-  await audio.evaluate(el => el.pause())
-  await page.waitForTimeout(300)
-  await page.screenshot({ path: join(out, 'himno.png') })
+  const shootHymn = async (file, number, part) => {
+    const hymn = catalogue.hymns.find(h => h.id === number)
+    const step = [...hymn.sequence].sort((a, b) => a.position - b.position)[part]
+    // A visit of its own, so every hymn starts as on a first visit.
+    const hymnContext = await visit()
+    const hymnPage = await hymnContext.newPage()
+    await hymnPage.goto(`${origin}/online/${number}`)
+    const audio = hymnPage.locator('audio')
+    await audio.waitFor({ state: 'attached' })
+    await hymnPage.getByRole('button', { name: 'Reproducir', exact: true }).click()
+    await hymnPage.waitForFunction(() => {
+      const el = document.querySelector('audio')
+      return !!el && !el.paused && el.duration > 0
+    })
+    await audio.evaluate((el, t) => { el.currentTime = t }, step.timestamp + 1.2)
+    await hymnPage.waitForTimeout(1200)
+    await audio.evaluate(el => el.pause())
+    await hymnPage.waitForTimeout(300)
+    await hymnPage.screenshot({ path: join(out, file) })
+    await hymnContext.close()
+  }
+  await shootHymn('himno.png', HYMN, 1)
+  await shootHymn('app-hymn.png', APP_HYMN, 0)
 
   // The search, typed as a person would, in frames for a short animation.
-  const demo = await browser.newContext({ viewport: { width: 960, height: 540 }, serviceWorkers: 'block', colorScheme: 'dark' })
+  const demo = await visit({ width: 960, height: 540 })
   const demoPage = await demo.newPage()
   await demoPage.goto(`${origin}/online`)
   await demoPage.getByTestId('result-count').waitFor()
@@ -114,7 +136,7 @@ try {
   execFileSync('convert', ['-delay', '12', '-loop', '0', ...pngs, '-layers', 'Optimize', '-colors', '96', join(out, 'demo-busqueda.gif')])
 
   // Link previews of the site.
-  const card = await browser.newContext({ viewport: { width: 1200, height: 630 }, serviceWorkers: 'block', colorScheme: 'dark' })
+  const card = await visit({ width: 1200, height: 630 })
   const cardPage = await card.newPage()
   await cardPage.goto(`${origin}/`)
   await cardPage.waitForTimeout(800)

@@ -106,3 +106,23 @@ test.describe('head of every prerendered page', () => {
     expect(wrong).toEqual([])
   })
 })
+
+test('every address in the software-centre metainfo is a file of the built site', () => {
+  const metainfo = readFileSync('host/packaging/org.orvela.Zorvana.metainfo.xml.in', 'utf8')
+  const addresses = [...metainfo.matchAll(/>\s*(https?:\/\/[^<\s]+)\s*</g)].map(m => m[1]!)
+  const screenshots = [...metainfo.matchAll(/<image>([^<]+)<\/image>/g)].map(m => m[1]!)
+  expect(screenshots.length).toBeGreaterThan(0)
+  const wrong = addresses.flatMap((address) => {
+    if (!address.startsWith(base)) return [`${address} is not on the site`]
+    const path = address.slice(base.length).replace(/^\/?/, '')
+    const file = path === '' ? 'index.html' : path
+    let bytes: Buffer
+    try { bytes = readFileSync(join(WEB_ROOT, file)) }
+    catch { return [`${address}: ${file} is not in the build`] }
+    // Software centres show PNG screenshots; AppStream asks for at least 620 px of width.
+    if (screenshots.includes(address) && (bytes.toString('latin1', 1, 4) !== 'PNG' || bytes.readUInt32BE(16) < 620))
+      return [`${address} is not a PNG screenshot of usable size`]
+    return []
+  })
+  expect(wrong).toEqual([])
+})

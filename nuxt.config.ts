@@ -112,7 +112,7 @@ export default defineNuxtConfig({
     output: { dir: process.env.ORVELA_OUTPUT_DIR || '.output' },
     prerender: {
       crawlLinks: false,
-      routes: ['/', '/docs', '/docs/instalacion', '/contacto', '/terminos', '/online', '/sincronizar', '/proyeccion', '/200.html', '/404.html', ...hymnRoutes()],
+      routes: ['/', '/docs', '/docs/instalacion', '/contacto', '/terminos', '/online', '/sincronizar', '/proyeccion', '/orden-del-culto', '/200.html', '/404.html', ...hymnRoutes()],
     },
   },
 })

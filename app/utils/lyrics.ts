@@ -235,7 +235,7 @@ export function stepItem(
 
 // Whole-second step times were stored by hand and are less exact than the others,
 // which lie 20 ms before their first word.
-function toleranceFor(stepTime: number): number {
+export function toleranceFor(stepTime: number): number {
   return Number.isInteger(stepTime) ? 0.5 : 0.05
 }
 

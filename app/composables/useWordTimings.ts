@@ -10,7 +10,7 @@
 // `clearWordTimings()` is for hymns without a timing file (no request is made).
 import { shallowRef, toValue, type MaybeRefOrGetter } from 'vue'
 import type { WordCue } from '~/utils/catalogue'
-import { parseSrt } from '~/utils/srt'
+import { readTimingAnswer } from '~/utils/srt'
 
 export function useWordTimings(idSource: MaybeRefOrGetter<string>) {
   const cues = shallowRef<WordCue[] | null>(null)
@@ -20,11 +20,12 @@ export function useWordTimings(idSource: MaybeRefOrGetter<string>) {
       // Encoded so that the id can only ever name a file inside /srt/.
       const response = await fetch(`/srt/${encodeURIComponent(id)}.srt`)
       if (!response.ok) throw new Error(`HTTP ${response.status}`)
-      // The desktop asset scheme answers unknown addresses with the root page.
-      if ((response.headers.get('content-type') ?? '').includes('text/html')) throw new Error('not a timing file')
       const text = await response.text()
       if (toValue(idSource) !== id) return
-      if (text) cues.value = parseSrt(text)
+      if (!text.trim()) return
+      const read = readTimingAnswer(text)
+      if (!read) throw new Error('not a timing file')
+      cues.value = read
     }
     catch {
       if (toValue(idSource) !== id) return

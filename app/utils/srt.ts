@@ -51,6 +51,17 @@ export function parseSrt(text: string): WordCue[] {
   return cues
 }
 
+/**
+ * The cues of an answer to a timing-file request, or null when the answer is not a
+ * timing file. The desktop scheme answers an unknown address with the root page, so an
+ * answer whose text starts with "<" is a missing file; its label is not trusted.
+ */
+export function readTimingAnswer(text: string): WordCue[] | null {
+  // trimStart also drops a byte-order mark.
+  if (text.trimStart().startsWith('<')) return null
+  return parseSrt(text)
+}
+
 function pad(value: number, width: number): string {
   return String(value).padStart(width, '0')
 }

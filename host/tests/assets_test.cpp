@@ -134,7 +134,10 @@ INSTANTIATE_TEST_SUITE_P(
         // A page served for a script address keeps the address's type.
         TypeCase{"<!DOCTYPE html><html>"s, "missing.js", "text/javascript"},
         TypeCase{"<!DOCTYPE html><html>"s, "online/12", "text/html"},
-        TypeCase{"1\r\n00:00:01,000"s, "srt/1.srt", "text/html"},
+        TypeCase{"1\r\n00:00:01,000"s, "srt/1.srt", "text/plain; charset=utf-8"},
+        TypeCase{"\xEF\xBB\xBF" "1\n00:00:01,000"s, "srt/2.srt", "text/plain; charset=utf-8"},
+        // The root page standing in for a missing timing file is never labelled a page there.
+        TypeCase{"<!DOCTYPE html><html>"s, "srt/9999.srt", "text/plain; charset=utf-8"},
         TypeCase{"body{}"s, "a.css", "text/css"}, TypeCase{"x"s, "a.less", "text/css"},
         TypeCase{"x"s, "a.sass", "text/css"}, TypeCase{"x"s, "a.styl", "text/css"},
         TypeCase{"a,b"s, "a.csv", "text/csv"}, TypeCase{"x"s, "a.html", "text/html"},

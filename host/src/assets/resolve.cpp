@@ -85,12 +85,14 @@ std::string_view by_extension(std::string_view path) {
   const auto dot = path.rfind('.');
   const std::string_view ext = dot == std::string_view::npos ? path : path.substr(dot + 1);
   struct Row { std::string_view ext, type; };
-  static constexpr std::array<Row, 17> kTable = {{
+  static constexpr std::array<Row, 18> kTable = {{
       {"css", "text/css"}, {"less", "text/css"}, {"sass", "text/css"}, {"styl", "text/css"},
       {"csv", "text/csv"}, {"html", "text/html"}, {"ico", "image/vnd.microsoft.icon"},
       {"js", "text/javascript"}, {"mjs", "text/javascript"}, {"json", "application/json"},
       {"jsonld", "application/ld+json"}, {"mp4", "video/mp4"}, {"bin", "application/octet-stream"},
-      {"rtf", "application/rtf"}, {"svg", "image/svg+xml"}, {"txt", "text/plain"}, {"", "text/html"},
+      {"rtf", "application/rtf"}, {"svg", "image/svg+xml"}, {"txt", "text/plain"},
+      // Word timings are text; labelled as a page they would render as one of the app origin.
+      {"srt", "text/plain; charset=utf-8"}, {"", "text/html"},
   }};
   for (const auto& row : kTable) {
     if (!row.ext.empty() && row.ext == ext) return row.type;

@@ -30,6 +30,18 @@ describe('useWordTimings', () => {
     expect(cues.value).toEqual(CUES)
   })
 
+  it.each([
+    ['text/html', 'text/html'],
+    ['text/plain', 'text/plain; charset=utf-8'],
+    ['no type', ''],
+  ])('reads a timing file labelled %s by its content', async (_name, type) => {
+    fetchMock.mockResolvedValue(answer(SRT, 200, type))
+    const { cues, readWordTimings } = useWordTimings(() => '219')
+    await readWordTimings()
+    expect(cues.value).toEqual(CUES)
+    expect(warn).not.toHaveBeenCalled()
+  })
+
   it('keeps the id inside /srt/', async () => {
     fetchMock.mockResolvedValue(answer(SRT))
     await useWordTimings(() => '../data/x?y').readWordTimings()
@@ -39,6 +51,7 @@ describe('useWordTimings', () => {
   it.each([
     ['a missing file', () => answer('not found', 404)],
     ['the root page served in its place', () => answer('<!DOCTYPE html><html></html>', 200, 'text/html; charset=utf-8')],
+    ['the root page labelled as plain text', () => answer('\n<!DOCTYPE html><html></html>', 200, 'text/plain')],
     ['a network error', () => { throw new TypeError('Failed to fetch') }],
   ])('warns and keeps the cues on %s', async (_name, respond) => {
     fetchMock.mockResolvedValueOnce(answer(SRT))

@@ -1,7 +1,7 @@
 import { readdirSync, readFileSync } from 'node:fs'
 import { join } from 'node:path'
 import { describe, expect, it } from 'vitest'
-import { buildSrtText, formatSrtTime, parseSrt, parseSrtTime } from '../../../app/utils/srt'
+import { buildSrtText, formatSrtTime, parseSrt, parseSrtTime, readTimingAnswer } from '../../../app/utils/srt'
 import { cue } from './hymnFixture'
 
 const SAMPLE_LF = [
@@ -125,5 +125,20 @@ describe('the timing files of the collection', () => {
       expect(Number.isFinite(c.times.start) && Number.isFinite(c.times.end), `cue ${c.id}`).toBe(true)
       expect(c.text, `cue ${c.id}`).not.toBe('')
     }
+  })
+})
+
+describe('readTimingAnswer', () => {
+  it.each([
+    ['the root page', '<!DOCTYPE html><html lang="es"><head></head></html>', null],
+    ['the root page after blank lines', '\r\n\n  <!DOCTYPE html>', null],
+    ['an XML document', '<?xml version="1.0"?><a/>', null],
+    ['an HTML page after a byte-order mark', '\uFEFF<html></html>', null],
+    ['a timing file', SAMPLE_LF, SAMPLE_CUES],
+    ['a timing file after a byte-order mark and blank lines', `\uFEFF\n\n${SAMPLE_LF}`, SAMPLE_CUES],
+    ['a cue whose word starts with "<"', '1\n00:00:01,000 --> 00:00:02,000\n<ven>\n', [cue(1, 1, 2, '<ven>')]],
+    ['plain text that is no timing file', 'asset not found', []],
+  ])('%s', (_name, text, expected) => {
+    expect(readTimingAnswer(text)).toEqual(expected)
   })
 })

@@ -22,27 +22,60 @@ const audioCache = (cacheName: string) => ({
 })
 
 export default defineNuxtConfig({
-  compatibilityDate: '2026-01-01',
-  modules: ['@nuxt/ui', '@vite-pwa/nuxt'],
+  modules: ['@nuxt/ui', '@vite-pwa/nuxt', '@nuxt/eslint'],
+  devtools: { enabled: false },
+  app: {
+    head: {
+      htmlAttrs: { lang: 'es' },
+      titleTemplate: '%s | Orvela Zorvana PC',
+    },
+  },
   css: [
     '@fontsource-variable/outfit/index.css',
     '@fontsource-variable/atkinson-hyperlegible-next/index.css',
     '~/assets/css/main.css',
     '~/assets/css/lyrics.css',
   ],
-  telemetry: false,
-  // Separate build folders let several builds of the same tree run side by side (tests, benches).
-  buildDir: process.env.ORVELA_BUILD_DIR || '.nuxt',
-  devtools: { enabled: false },
-  ui: { fonts: false },
   // Stored under this local-storage key; a first visit renders dark.
   colorMode: { preference: 'dark', fallback: 'dark', storageKey: 'orvela-color-mode' },
+  ui: { fonts: false },
+  runtimeConfig: {
+    public: {
+      audioBase,
+      releasesBase: 'https://releases.orvela.example/latest',
+      localAudioBase: '/orvela',
+      version: packageVersion,
+      siteUrl,
+      contactEmail: 'contacto@orvela.example',
+      denomination: 'Iglesia Zorvana del Séptimo Día',
+    },
+  },
+  // Separate build folders let several builds of the same tree run side by side (tests, benches).
+  buildDir: process.env.ORVELA_BUILD_DIR || '.nuxt',
   routeRules: {
     // The hymn pages and the sync tool fill the window: no site frame around them.
     '/online': { appLayout: false },
     '/online/**': { appLayout: false },
     '/sincronizar': { appLayout: false },
     '/proyeccion': { appLayout: false },
+  },
+  compatibilityDate: '2026-01-01',
+  nitro: {
+    output: { dir: process.env.ORVELA_OUTPUT_DIR || '.output' },
+    prerender: {
+      crawlLinks: false,
+      routes: ['/', '/docs', '/docs/instalacion', '/contacto', '/terminos', '/online', '/sincronizar', '/proyeccion', '/orden-del-culto', '/200.html', '/404.html', ...hymnRoutes()],
+    },
+  },
+  telemetry: false,
+  // The house style: no semicolons, single quotes, trailing commas, `else` on its own line.
+  eslint: { config: { stylistic: true } },
+  icon: {
+    mode: 'svg',
+    serverBundle: { collections: ['lucide'] },
+    clientBundle: { scan: true },
+    provider: 'none',
+    fallbackToApi: false,
   },
   pwa: {
     registerType: 'autoUpdate',
@@ -82,37 +115,6 @@ export default defineNuxtConfig({
         { urlPattern: new RegExp(`^${escapeRegExp(new URL(audioBase).origin)}/`), handler: 'CacheFirst', options: audioCache('orvela-audio') },
         { urlPattern: /^[a-z]+:\/\/[^/]+\/orvela\//, handler: 'CacheFirst', options: audioCache('orvela-audio-local') },
       ],
-    },
-  },
-  icon: {
-    mode: 'svg',
-    serverBundle: { collections: ['lucide'] },
-    clientBundle: { scan: true },
-    provider: 'none',
-    fallbackToApi: false,
-  },
-  app: {
-    head: {
-      htmlAttrs: { lang: 'es' },
-      titleTemplate: '%s | Orvela Zorvana PC',
-    },
-  },
-  runtimeConfig: {
-    public: {
-      audioBase,
-      releasesBase: 'https://releases.orvela.example/latest',
-      localAudioBase: '/orvela',
-      version: packageVersion,
-      siteUrl,
-      contactEmail: 'contacto@orvela.example',
-      denomination: 'Iglesia Zorvana del Séptimo Día',
-    },
-  },
-  nitro: {
-    output: { dir: process.env.ORVELA_OUTPUT_DIR || '.output' },
-    prerender: {
-      crawlLinks: false,
-      routes: ['/', '/docs', '/docs/instalacion', '/contacto', '/terminos', '/online', '/sincronizar', '/proyeccion', '/orden-del-culto', '/200.html', '/404.html', ...hymnRoutes()],
     },
   },
 })

@@ -57,7 +57,10 @@ async function ours() {
     }
     await app.navigate(`app://localhost/online/${hymn.id}`)
     // The local track is loaded into the page; with no sound device it may not advance.
-    await app.waitFor(() => { const a = document.querySelector('audio'); return a && a.currentSrc.startsWith('blob:') && a.readyState >= 1 }, { timeout: 60000 })
+    await app.waitFor(() => {
+      const a = document.querySelector('audio')
+      return a && a.currentSrc.startsWith('blob:') && a.readyState >= 1
+    }, { timeout: 60000 })
     await sleep(3000)
     const hostPid = Number(execFileSync('pgrep', ['-n', '-f', APP_BINARY], { encoding: 'utf8' }).trim())
     return treePss(hostPid)

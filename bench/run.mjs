@@ -27,7 +27,8 @@ process.env.ORVELA_BENCH_ROWS = ROWS
 function machine() {
   const osRelease = existsSync('/etc/os-release') ? /PRETTY_NAME="([^"]+)"/.exec(readFileSync('/etc/os-release', 'utf8'))?.[1] : ''
   let fs = ''
-  try { fs = execFileSync('findmnt', ['-no', 'FSTYPE', '--target', WORK], { encoding: 'utf8' }).trim() } catch { /* unknown */ }
+  try { fs = execFileSync('findmnt', ['-no', 'FSTYPE', '--target', WORK], { encoding: 'utf8' }).trim() }
+  catch { /* unknown */ }
   const gib = b => `${(b / 2 ** 30).toFixed(0)} GiB`
   return `${cpus()[0]?.model.trim()} × ${cpus().length}, ${gib(totalmem())} RAM (${gib(freemem())} free), ${osRelease}, `
     + `Linux ${release()}, build/ on ${fs || '?'}, load ${loadavg().map(l => l.toFixed(1)).join(' ')} at start`
@@ -74,38 +75,38 @@ function hostRow(stats, group, figure, key, reference, refKey, note) {
 if (!tableOnly) measure()
 
 function measure() {
-step('asset serving', () => {
-  const s = hostBench('assets_bench', '.')
-  const kb = k => `${Math.round(s[k].counters.body_bytes / 1000)} KB`
-  hostRow(s, 'Asset scheme (host)', `serve hymn page /online/12 (${kb('serve/hymn_page')})`, 'serve/hymn_page',
-    'read the same bytes from a cached file', 'read_from_disk/hymn_page')
-  hostRow(s, 'Asset scheme (host)', `serve catalogue /data/himnos.json (${kb('serve/catalogue')})`, 'serve/catalogue',
-    'read the same bytes from a cached file', 'read_from_disk/catalogue')
-})
+  step('asset serving', () => {
+    const s = hostBench('assets_bench', '.')
+    const kb = k => `${Math.round(s[k].counters.body_bytes / 1000)} KB`
+    hostRow(s, 'Asset scheme (host)', `serve hymn page /online/12 (${kb('serve/hymn_page')})`, 'serve/hymn_page',
+      'read the same bytes from a cached file', 'read_from_disk/hymn_page')
+    hostRow(s, 'Asset scheme (host)', `serve catalogue /data/himnos.json (${kb('serve/catalogue')})`, 'serve/catalogue',
+      'read the same bytes from a cached file', 'read_from_disk/catalogue')
+  })
 
-step('library status', () => {
-  const s = hostBench('audio_pack_bench', 'StatusFull|List')
-  hostRow(s, 'Audio library (host)', 'get_audio_status, ready library of 1,839 tracks', 'BM_StatusFullLibrary',
-    'std::filesystem walk of the same files', 'BM_ListLibrary')
-})
+  step('library status', () => {
+    const s = hostBench('audio_pack_bench', 'StatusFull|List')
+    hostRow(s, 'Audio library (host)', 'get_audio_status, ready library of 1,839 tracks', 'BM_StatusFullLibrary',
+      'std::filesystem walk of the same files', 'BM_ListLibrary')
+  })
 
-step('pack install', () => {
-  const s = hostBench('audio_pack_bench', 'Install|Unzip', { ORVELA_BENCH_TRACK_BYTES: TRACK_BYTES })
-  const mb = Math.round(1839 * Number(TRACK_BYTES) / 1e6)
-  hostRow(s, 'Audio library (host)', `install a 1,839-track pack (${mb} MB, stored)`, 'BM_InstallPack',
-    'unzip -o + sync, same archive and disk', 'BM_UnzipAndSync')
-})
+  step('pack install', () => {
+    const s = hostBench('audio_pack_bench', 'Install|Unzip', { ORVELA_BENCH_TRACK_BYTES: TRACK_BYTES })
+    const mb = Math.round(1839 * Number(TRACK_BYTES) / 1e6)
+    hostRow(s, 'Audio library (host)', `install a 1,839-track pack (${mb} MB, stored)`, 'BM_InstallPack',
+      'unzip -o + sync, same archive and disk', 'BM_UnzipAndSync')
+  })
 
-step('download', () => {
-  const s = hostBench('audio_pack_bench', 'Fetch|Curl')
-  hostRow(s, 'Audio library (host)', 'download 512 MiB from a loopback server', 'BM_FetchLoopback',
-    'curl -o, same server', 'BM_CurlLoopback')
-})
+  step('download', () => {
+    const s = hostBench('audio_pack_bench', 'Fetch|Curl')
+    hostRow(s, 'Audio library (host)', 'download 512 MiB from a loopback server', 'BM_FetchLoopback',
+      'curl -o, same server', 'BM_CurlLoopback')
+  })
 
-step('bridge in the real window', () => run('node', ['bench/bridge-bench.mjs']))
-step('cold start', () => run('node', ['bench/cold-start.mjs'], { RUNS: process.env.RUNS ?? '5' }))
-step('memory', () => run('node', ['bench/memory.mjs'], { RUNS: process.env.RUNS_MEMORY ?? '3' }))
-step('search and lyric engine', () => run('npx', ['vitest', 'bench', '--run', '--project', 'unit']))
+  step('bridge in the real window', () => run('node', ['bench/bridge-bench.mjs']))
+  step('cold start', () => run('node', ['bench/cold-start.mjs'], { RUNS: process.env.RUNS ?? '5' }))
+  step('memory', () => run('node', ['bench/memory.mjs'], { RUNS: process.env.RUNS_MEMORY ?? '3' }))
+  step('search and lyric engine', () => run('npx', ['vitest', 'bench', '--run', '--project', 'unit']))
 }
 
 // The table.

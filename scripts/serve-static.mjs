@@ -18,7 +18,8 @@ function find(urlPath) {
   const base = join(root, clean)
   if (!base.startsWith(root)) return null
   for (const candidate of [base, join(base, 'index.html'), `${base}.html`]) {
-    try { if (statSync(candidate).isFile()) return candidate } catch { /* next */ }
+    try { if (statSync(candidate).isFile()) return candidate }
+    catch { /* next */ }
   }
   return null
 }

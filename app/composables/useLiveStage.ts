@@ -203,6 +203,7 @@ export function useLiveStage(player: LivePlayer) {
     live,
     hasAudio,
     helpOpen,
+    setHelpOpen: (open: boolean) => { helpOpen.value = open },
     scene,
     wallScene,
     nextLine,

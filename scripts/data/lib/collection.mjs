@@ -2,9 +2,8 @@
 // then ids, texts, titles, addresses and finally the timings of the sung order.
 import * as L from './lexicon.mjs'
 import { createRng } from './prng.mjs'
-import { asciiTitle } from './text.mjs'
+import { asciiTitle, partWords } from './text.mjs'
 import { planTimestamps } from './timing.mjs'
-import { partWords } from './text.mjs'
 
 export const SEED = 'orvela-zorvana-muestra-1'
 
@@ -50,8 +49,14 @@ function adjustToTotal(rng, items, get, set, target, canInc, canDec) {
   while (total !== target) {
     if (++guard > 1e6) throw new Error(`cannot reach total ${target} (at ${total})`)
     const it = rng.pick(items)
-    if (total < target && canInc(it)) { set(it, get(it) + 1); total++ }
-    else if (total > target && canDec(it)) { set(it, get(it) - 1); total-- }
+    if (total < target && canInc(it)) {
+      set(it, get(it) + 1)
+      total++
+    }
+    else if (total > target && canDec(it)) {
+      set(it, get(it) - 1)
+      total--
+    }
   }
 }
 
@@ -112,7 +117,10 @@ function planStructures(rng) {
     if (h.refrainParts) slots.push({ h, i: -1 })
   }
   const getP = s => (s.i < 0 ? s.h.refrainParts : s.h.parts[s.i])
-  const setP = (s, v) => { if (s.i < 0) s.h.refrainParts = v; else s.h.parts[s.i] = v }
+  const setP = (s, v) => {
+    if (s.i < 0) s.h.refrainParts = v
+    else s.h.parts[s.i] = v
+  }
   const maxP = s => (s.i < 0 && s.h.kind === 'RV' ? 2 : 4)
   for (const h of movable) {
     while (stepsOf(h) > 16) {

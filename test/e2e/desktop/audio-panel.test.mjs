@@ -17,7 +17,7 @@ const chosen = join(xdg.root, 'chosen.zip')
 const library = join(xdg.data, 'org.orvela.Zorvana', 'orvela')
 let app
 
-const choose = (file) => copyFileSync(join(packs, file), chosen)
+const choose = file => copyFileSync(join(packs, file), chosen)
 const shot = name => app.screenshot(join(SHOTS, `${name}.png`))
 
 before(async () => {

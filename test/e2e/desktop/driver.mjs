@@ -162,11 +162,14 @@ export class Desktop {
   }
 
   async stop() {
-    try { if (this.session) await this.sessionRequest('DELETE', '') } catch { /* already gone */ }
+    try { if (this.session) await this.sessionRequest('DELETE', '') }
+    catch { /* already gone */ }
     for (const child of this.children.reverse()) {
-      try { child.kill('SIGTERM') } catch { /* gone */ }
+      try { child.kill('SIGTERM') }
+      catch { /* gone */ }
     }
-    if (this.busPid) try { process.kill(this.busPid) } catch { /* gone */ }
+    if (this.busPid) try { process.kill(this.busPid) }
+    catch { /* gone */ }
   }
 
   cleanup() { rmSync(this.xdg.root, { recursive: true, force: true }) }

@@ -56,7 +56,7 @@ test('host commands answer, refusals carry their exact texts', async () => {
     [['download_audio_pack', { url: 7 }], 'invalid args `url` for command `download_audio_pack`: invalid type: integer `7`, expected a string'],
     [['window:set_size', {}], 'Command window:set_size not allowed by ACL'],
     [['dialog:save', {}], 'Command dialog:save not allowed by ACL'],
-    [['event:listen', { event: 'bad name', handler: 1 }], "only alphanumeric, '-', '/', ':', '_' permitted for event names: bad name"],
+    [['event:listen', { event: 'bad name', handler: 1 }], 'only alphanumeric, \'-\', \'/\', \':\', \'_\' permitted for event names: bad name'],
   ]
   for (const [[cmd, args], text] of cases) {
     const out = await app.run((c, a) => window.__ORVELA_HOST__.invoke(c, a), cmd, args)

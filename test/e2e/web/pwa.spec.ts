@@ -34,7 +34,10 @@ class StaticServer {
   async stop() {
     const child = this.child
     if (!child || child.exitCode !== null || child.signalCode !== null) return
-    await new Promise(resolve => { child.once('exit', resolve); child.kill() })
+    await new Promise((resolve) => {
+      child.once('exit', resolve)
+      child.kill()
+    })
   }
 }
 
@@ -125,7 +128,11 @@ async function playsIn(page: Page, src: string) {
       await audio.play()
       await new Promise<void>((resolve, reject) => {
         const t = setTimeout(() => reject(new Error('no progress')), 8000)
-        audio.addEventListener('timeupdate', () => { if (audio.currentTime > 0.2) { clearTimeout(t); resolve() } })
+        audio.addEventListener('timeupdate', () => {
+          if (audio.currentTime <= 0.2) return
+          clearTimeout(t)
+          resolve()
+        })
       })
       return true
     }
@@ -155,7 +162,10 @@ for (const [name, cacheName, address, pattern] of tracks) {
     const track = toneMp3(3)
     const src = address(server.origin)
     let served = 0
-    await context.route(pattern, async (route) => { served++; await fulfilMp3(route, track) })
+    await context.route(pattern, async (route) => {
+      served++
+      await fulfilMp3(route, track)
+    })
     await page.goto(`${server.origin}/contacto`)
 
     expect(await playsIn(page, src)).toBe(true)

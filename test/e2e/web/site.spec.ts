@@ -66,9 +66,12 @@ test.describe('landing page', () => {
   test('"Online" in the header shows a spinner until the hymn list opens', async ({ page }) => {
     await page.goto('/')
     let release!: () => void
-    const held = new Promise<void>(r => { release = r })
+    const held = new Promise<void>((r) => { release = r })
     // Hold the list page's data so that the moment between click and route change is visible.
-    await page.route('**/online/_payload.json*', async (route) => { await held; await route.continue() })
+    await page.route('**/online/_payload.json*', async (route) => {
+      await held
+      await route.continue()
+    })
     const online = page.getByTestId('nav-online')
     await expect(online.locator('.animate-spin')).toHaveCount(0)
     await online.click()

@@ -5,10 +5,11 @@ import { describe, expect, it } from 'vitest'
 import { validateCatalogue } from '../../../scripts/data/lib/validate.mjs'
 import { buildCatalogue } from '../../../scripts/data/build-catalogue.mjs'
 import { hymnSourceText, sequenceFileText } from '../../../scripts/data/lib/catalogue.mjs'
+import type { HymnCatalogue } from '../../../app/utils/catalogue'
 
 const root = join(import.meta.dirname, '../../..')
 const catalogueText = readFileSync(join(root, 'public/data/himnos.json'), 'utf8')
-const catalogue = JSON.parse(catalogueText)
+const catalogue = JSON.parse(catalogueText) as HymnCatalogue
 
 // Two tiny hymns that satisfy every rule; each case below breaks one thing.
 function fixture() {
@@ -43,7 +44,7 @@ describe('the generated catalogue', { timeout: 60_000 }, () => {
   it('is written on one line with its fields in the stated order', () => {
     expect(catalogueText).not.toContain('\n')
     expect(Object.keys(catalogue)).toEqual(['generatedAt', 'hymns'])
-    const withRef = catalogue.hymns.find((h: { bibleReference?: string }) => h.bibleReference)
+    const withRef = catalogue.hymns.find(h => h.bibleReference)!
     expect(Object.keys(withRef)).toEqual(['id', 'number', 'title', 'mp3Url', 'mp3UrlInstr', 'mp3Filename', 'hasAcapella', 'bibleReference', 'verses', 'sequence', 'hasSrt'])
     expect(Object.keys(withRef.verses[0])).toEqual(['id', 'number', 'contents'])
     expect(Object.keys(withRef.sequence[0])).toEqual(['id', 'position', 'timestamp', 'verseId', 'verseContentId'])
@@ -51,26 +52,26 @@ describe('the generated catalogue', { timeout: 60_000 }, () => {
 
   it('has the shape of the collection it stands in for', () => {
     const hymns = catalogue.hymns
-    const verses = hymns.flatMap((h: any) => h.verses)
-    const parts = verses.flatMap((v: any) => v.contents)
+    const verses = hymns.flatMap(h => h.verses)
+    const parts = verses.flatMap(v => v.contents)
     expect({
       hymns: hymns.length,
       verses: verses.length,
       parts: parts.length,
-      steps: hymns.flatMap((h: any) => h.sequence).length,
-      refrain: hymns.filter((h: any) => h.verses.some((v: any) => v.number === 0)).length,
-      refrainOnly: hymns.filter((h: any) => h.verses.length === 1 && h.verses[0].number === 0).length,
-      references: hymns.filter((h: any) => 'bibleReference' in h).length,
-      emptyVerses: verses.filter((v: any) => v.contents.length === 0).length,
-      lfOnly: parts.filter((p: any) => /[^\r]\n/.test(p.content) && !p.content.includes('\r\n')).length,
-      singleLine: parts.filter((p: any) => !p.content.includes('\n')).length,
+      steps: hymns.flatMap(h => h.sequence).length,
+      refrain: hymns.filter(h => h.verses.some(v => v.number === 0)).length,
+      refrainOnly: hymns.filter(h => h.verses.length === 1 && h.verses[0].number === 0).length,
+      references: hymns.filter(h => 'bibleReference' in h).length,
+      emptyVerses: verses.filter(v => v.contents.length === 0).length,
+      lfOnly: parts.filter(p => /[^\r]\n/.test(p.content) && !p.content.includes('\r\n')).length,
+      singleLine: parts.filter(p => !p.content.includes('\n')).length,
     }).toEqual({ hymns: 613, verses: 2186, parts: 2976, steps: 3774, refrain: 377, refrainOnly: 55, references: 85, emptyVerses: 2, lfOnly: 8, singleLine: 2 })
   })
 
   it('keeps whole-second timestamps as integers in hymns 219, 281, 312 and 331 only', () => {
-    const integerHymns = catalogue.hymns.filter((h: any) => h.sequence.some((s: any) => Number.isInteger(s.timestamp)))
-    expect(integerHymns.map((h: any) => h.number)).toEqual([219, 281, 312, 331])
-    expect(integerHymns.every((h: any) => h.sequence.every((s: any) => Number.isInteger(s.timestamp)))).toBe(true)
+    const integerHymns = catalogue.hymns.filter(h => h.sequence.some(s => Number.isInteger(s.timestamp)))
+    expect(integerHymns.map(h => h.number)).toEqual([219, 281, 312, 331])
+    expect(integerHymns.every(h => h.sequence.every(s => Number.isInteger(s.timestamp)))).toBe(true)
     expect(catalogueText).toMatch(/"timestamp":\d+,/)
   })
 
@@ -90,25 +91,25 @@ describe('validateCatalogue on broken catalogues', () => {
   })
 
   it.each<[string, (c: Cat) => void, RegExp]>([
-    ['duplicate hymn id', c => { c.hymns[1].id = 1 }, /hymn 2: hymn id 1 is already used by hymn 1/],
-    ['duplicate verse id', c => { c.hymns[1].verses[0].id = 1 }, /hymn 2: verse id 1 is already used by hymn 1/],
-    ['duplicate part id', c => { c.hymns[1].verses[0].contents[0].id = 10 }, /hymn 2: part id 10 is already used by hymn 1/],
-    ['non-increasing timestamp', c => { c.hymns[1].sequence[1].timestamp = 4.5 }, /hymn 2: sequence step 2: timestamp 4.5 does not increase/],
-    ['step at a missing part', c => { c.hymns[0].sequence[2].verseContentId = 99 }, /hymn 1: sequence step 3: part 99 is not a part of verse 1/],
-    ['step at a verse of another hymn', c => { c.hymns[0].sequence[2].verseId = 5 }, /hymn 1: sequence step 3: verse 5 is not a verse of this hymn/],
-    ['number gap', c => { c.hymns[1].number = 3; c.hymns[1].id = 3 }, /hymn 3: numbers must run 1, 2, 3 \.\.\. without gaps \(expected 2\)/],
-    ['parts out of order', c => { [c.hymns[0].sequence[0].verseContentId, c.hymns[0].sequence[1].verseContentId] = [12, 11] }, /hymn 1: sequence step 1: part 12 is sung out of order/],
-    ['verse left unfinished', c => { c.hymns[0].sequence.splice(1, 1); c.hymns[0].sequence[1].position = 2 }, /hymn 1: sequence step 2: the visit of verse 2 stops before its last part/],
-    ['refrain never sung', c => { c.hymns[0].sequence.pop() }, /hymn 1: refrain \(id 1\) is never sung/],
-    ['position gap', c => { c.hymns[0].sequence[1].position = 3 }, /hymn 1: sequence step 2: position is 3, expected 2/],
-    ['zero timestamp', c => { c.hymns[0].sequence[0].timestamp = 0 }, /hymn 1: sequence step 1: timestamp must be a positive number/],
-    ['word of digits', c => { c.hymns[0].verses[0].contents[0].content = 'Coro 12\r\nfinal' }, /hymn 1: refrain, part 1: the word "12" is made of digits only/],
-    ['same addresses', c => { c.hymns[0].mp3UrlInstr = c.hymns[0].mp3Url }, /hymn 1: mp3Url and mp3UrlInstr must differ/],
-    ['file name of another hymn', c => { c.hymns[1].mp3Filename = '001 - Canto.mp3' }, /hymn 2: mp3Filename starts with 001, not the hymn number/],
-    ['accent in file name', c => { c.hymns[0].mp3Filename = '001 - Canción.mp3' }, /hymn 1: mp3Filename must read/],
-    ['title too short', c => { c.hymns[0].title = 'Uno' }, /hymn 1: title must hold 5 to 41 characters/],
-    ['bad reference', c => { (c.hymns[0] as any).bibleReference = 'Salmos veintitrés' }, /hymn 1: bibleReference must read/],
-    ['generation time without milliseconds', c => { c.generatedAt = '2026-12-17T20:00:00Z' }, /catalogue: generatedAt/],
+    ['duplicate hymn id', (c) => { c.hymns[1].id = 1 }, /hymn 2: hymn id 1 is already used by hymn 1/],
+    ['duplicate verse id', (c) => { c.hymns[1].verses[0].id = 1 }, /hymn 2: verse id 1 is already used by hymn 1/],
+    ['duplicate part id', (c) => { c.hymns[1].verses[0].contents[0].id = 10 }, /hymn 2: part id 10 is already used by hymn 1/],
+    ['non-increasing timestamp', (c) => { c.hymns[1].sequence[1].timestamp = 4.5 }, /hymn 2: sequence step 2: timestamp 4.5 does not increase/],
+    ['step at a missing part', (c) => { c.hymns[0].sequence[2].verseContentId = 99 }, /hymn 1: sequence step 3: part 99 is not a part of verse 1/],
+    ['step at a verse of another hymn', (c) => { c.hymns[0].sequence[2].verseId = 5 }, /hymn 1: sequence step 3: verse 5 is not a verse of this hymn/],
+    ['number gap', (c) => { c.hymns[1].number = 3; c.hymns[1].id = 3 }, /hymn 3: numbers must run 1, 2, 3 \.\.\. without gaps \(expected 2\)/],
+    ['parts out of order', (c) => { [c.hymns[0].sequence[0].verseContentId, c.hymns[0].sequence[1].verseContentId] = [12, 11] }, /hymn 1: sequence step 1: part 12 is sung out of order/],
+    ['verse left unfinished', (c) => { c.hymns[0].sequence.splice(1, 1); c.hymns[0].sequence[1].position = 2 }, /hymn 1: sequence step 2: the visit of verse 2 stops before its last part/],
+    ['refrain never sung', (c) => { c.hymns[0].sequence.pop() }, /hymn 1: refrain \(id 1\) is never sung/],
+    ['position gap', (c) => { c.hymns[0].sequence[1].position = 3 }, /hymn 1: sequence step 2: position is 3, expected 2/],
+    ['zero timestamp', (c) => { c.hymns[0].sequence[0].timestamp = 0 }, /hymn 1: sequence step 1: timestamp must be a positive number/],
+    ['word of digits', (c) => { c.hymns[0].verses[0].contents[0].content = 'Coro 12\r\nfinal' }, /hymn 1: refrain, part 1: the word "12" is made of digits only/],
+    ['same addresses', (c) => { c.hymns[0].mp3UrlInstr = c.hymns[0].mp3Url }, /hymn 1: mp3Url and mp3UrlInstr must differ/],
+    ['file name of another hymn', (c) => { c.hymns[1].mp3Filename = '001 - Canto.mp3' }, /hymn 2: mp3Filename starts with 001, not the hymn number/],
+    ['accent in file name', (c) => { c.hymns[0].mp3Filename = '001 - Canción.mp3' }, /hymn 1: mp3Filename must read/],
+    ['title too short', (c) => { c.hymns[0].title = 'Uno' }, /hymn 1: title must hold 5 to 41 characters/],
+    ['bad reference', (c) => { (c.hymns[0] as { bibleReference?: string }).bibleReference = 'Salmos veintitrés' }, /hymn 1: bibleReference must read/],
+    ['generation time without milliseconds', (c) => { c.generatedAt = '2026-12-17T20:00:00Z' }, /catalogue: generatedAt/],
   ])('names the hymn and the fault: %s', (_, breakIt, message) => {
     const c = fixture()
     breakIt(c)
@@ -117,7 +118,7 @@ describe('validateCatalogue on broken catalogues', () => {
 
   it('treats an empty reference like a missing one', () => {
     const c = fixture()
-    ;(c.hymns[0] as any).bibleReference = ''
+    ;(c.hymns[0] as { bibleReference?: string }).bibleReference = ''
     expect(validateCatalogue(c)).toEqual([])
   })
 })
@@ -142,9 +143,9 @@ describe('buildCatalogue from sources', () => {
     const replaced = fixture().hymns[1].sequence.map(s => ({ ...s, timestamp: s.timestamp + 1.25 }))
     writeFileSync(join(dir, 'sequences', '2.sequence.json'), sequenceFileText(replaced))
     expect(buildCatalogue(dir, out).errors).toEqual([])
-    const built = JSON.parse(readFileSync(out, 'utf8'))
-    expect(built.hymns[1].sequence.map((s: any) => s.timestamp)).toEqual([5.75, 10.5, 15.25])
-    expect(built.hymns[0].sequence.map((s: any) => s.timestamp)).toEqual([4.5, 9.25, 14])
+    const built = JSON.parse(readFileSync(out, 'utf8')) as HymnCatalogue
+    expect(built.hymns[1].sequence.map(s => s.timestamp)).toEqual([5.75, 10.5, 15.25])
+    expect(built.hymns[0].sequence.map(s => s.timestamp)).toEqual([4.5, 9.25, 14])
   })
 
   it('keeps the generation time while nothing changes', () => {

@@ -5,15 +5,16 @@ import { join } from 'node:path'
 import { beforeAll, describe, expect, it } from 'vitest'
 import { buildDemo, encodeMp3, RATE, RENDITIONS } from '../../../scripts/data/demo-pack.mjs'
 import { readSrt } from '../../../scripts/data/lib/srt.mjs'
+import type { Hymn, HymnCatalogue } from '../../../app/utils/catalogue'
 
 const root = join(import.meta.dirname, '../../..')
-const { hymns } = JSON.parse(readFileSync(join(root, 'public/data/himnos.json'), 'utf8'))
+const { hymns } = JSON.parse(readFileSync(join(root, 'public/data/himnos.json'), 'utf8')) as HymnCatalogue
 const out = mkdtempSync(join(tmpdir(), 'orvela-demo-'))
 
 // Two short hymns (the fewest sung words, at least twenty) keep this test quick.
-const wordCount = (h: any) => readSrt(readFileSync(join(root, 'public/srt', `${h.number}.srt`), 'utf8')).length
-const picked = hymns.filter((h: any) => ![123, 404, 590, 477].includes(h.number))
-  .map((h: any) => ({ h, n: wordCount(h) })).filter((x: any) => x.n >= 20).sort((a: any, b: any) => a.n - b.n).slice(0, 2).map((x: any) => x.h)
+const wordCount = (h: Hymn) => readSrt(readFileSync(join(root, 'public/srt', `${h.number}.srt`), 'utf8')).length
+const picked = hymns.filter(h => ![123, 404, 590, 477].includes(h.number))
+  .map(h => ({ h, n: wordCount(h) })).filter(x => x.n >= 20).sort((a, b) => a.n - b.n).slice(0, 2).map(x => x.h)
 
 function decode(mp3: string): Int16Array {
   const wav = join(out, 'decoded.wav')
@@ -48,7 +49,7 @@ function onsetsMs(samples: Int16Array): number[] {
 describe('demo audio', () => {
   let decoderDelay = 0
   beforeAll(async () => {
-    await buildDemo({ hymns: picked.map((h: any) => h.number), out, zip: false, jobs: 2 })
+    await buildDemo({ hymns: picked.map(h => h.number), out, zip: false, jobs: 2 })
     // The MP3 round trip shifts audio by a fixed amount: measure it on a tone placed at 1 s.
     const pcm = new Int16Array(RATE * 3)
     for (let i = RATE; i < RATE * 1.2; i++) pcm[i] = Math.round(12000 * Math.sin((2 * Math.PI * 330 * i) / RATE))

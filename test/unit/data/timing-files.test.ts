@@ -2,24 +2,25 @@ import { readFileSync } from 'node:fs'
 import { join } from 'node:path'
 import { describe, expect, it } from 'vitest'
 import { readSrt } from '../../../scripts/data/lib/srt.mjs'
+import type { Hymn, HymnCatalogue } from '../../../app/utils/catalogue'
 
 const root = join(import.meta.dirname, '../../..')
-const { hymns } = JSON.parse(readFileSync(join(root, 'public/data/himnos.json'), 'utf8'))
+const { hymns } = JSON.parse(readFileSync(join(root, 'public/data/himnos.json'), 'utf8')) as HymnCatalogue
 const IRREGULAR = [123, 404, 590]
 const MARKER = 477
 
 const srtText = (n: number) => readFileSync(join(root, 'public/srt', `${n}.srt`), 'utf8')
 
 // Sung words of a hymn: the parts of its sequence by position, each split at line breaks and blanks.
-function sungParts(hymn: any) {
+function sungParts(hymn: Hymn) {
   return [...hymn.sequence].sort((a, b) => a.position - b.position).map((step) => {
-    const part = hymn.verses.find((v: any) => v.id === step.verseId)?.contents.find((c: any) => c.id === step.verseContentId)
+    const part = hymn.verses.find(v => v.id === step.verseId)?.contents.find(c => c.id === step.verseContentId)
     const words = part ? part.content.split(/\r?\n/).flatMap((l: string) => l.trim().split(/\s+/).filter(Boolean)) : []
     return { step, words }
   })
 }
 
-const regular = hymns.filter((h: any) => !IRREGULAR.includes(h.number))
+const regular = hymns.filter(h => !IRREGULAR.includes(h.number))
 
 // Whole-collection checks: generous time, as the machine may be busy.
 describe('word timing files', { timeout: 60_000 }, () => {
@@ -84,7 +85,7 @@ describe('word timing files', { timeout: 60_000 }, () => {
   })
 
   it('leave out the "(*)" marker that one hymn carries in its lyrics', () => {
-    const hymn = hymns.find((h: any) => h.number === MARKER)
+    const hymn = hymns.find(h => h.number === MARKER)
     expect(JSON.stringify(hymn.verses)).toContain(' (*)')
     expect(srtText(MARKER)).not.toContain('(*)')
   })

@@ -46,7 +46,10 @@ function fakeHost() {
           settle = { finish: resolve as (s: AudioStatus) => void, fail: reject }
         })
       })
-      return { get finish() { return settle.finish }, get fail() { return settle.fail } }
+      return {
+        finish: (status: AudioStatus) => settle.finish(status),
+        fail: (error: unknown) => settle.fail(error),
+      }
     },
   }
 }
@@ -173,7 +176,7 @@ describe('useAudioPack operations', () => {
     const host = fakeHost()
     const pack = useAudioPack()
     pack.status.value = status(1226)
-      if (failing === 'listen') listenMock.mockRejectedValueOnce('Command event:listen not allowed by ACL')
+    if (failing === 'listen') listenMock.mockRejectedValueOnce('Command event:listen not allowed by ACL')
     else invokeMock.mockRejectedValueOnce('Archivo ZIP invalido: Not a zip archive')
     await pack.importDetectedZip() // no archive detected: nothing happens
     expect(listenMock).not.toHaveBeenCalled()

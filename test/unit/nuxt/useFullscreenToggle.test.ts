@@ -10,7 +10,7 @@ function patch(target: object, name: string, value: unknown) {
   patched.push([target, name])
 }
 afterEach(() => {
-  for (const [target, name] of patched.splice(0)) delete (target as Record<string, unknown>)[name]
+  for (const [target, name] of patched.splice(0)) Reflect.deleteProperty(target, name)
 })
 
 const Probe = defineComponent({

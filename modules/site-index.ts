@@ -8,8 +8,9 @@ import { SITEMAP_FILE, isIndexable, pageRoute, robotsTxt, sitemapXml } from '../
 export default defineNuxtModule({
   meta: { name: 'site-index' },
   setup(_options, nuxt) {
-    if (!nuxt.options._generate) return
     nuxt.hook('nitro:init', (nitro) => {
+      // Only a static generation writes the site's files; a plain build has no pages to list.
+      if (!nitro.options.static) return
       const routes: string[] = []
       nitro.hooks.hook('prerender:generate', (route) => {
         const path = route.fileName ? pageRoute(route.fileName) : null

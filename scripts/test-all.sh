@@ -13,6 +13,9 @@ ctest --test-dir host/build --output-on-failure -j "$JOBS"
 echo "== fuzz targets: seed corpora replayed under ASan/UBSan"
 bash scripts/soak.sh --replay
 
+echo "== UI type check (vue-tsc)"
+npx nuxt typecheck
+
 echo "== UI unit tests"
 npx vitest run
 

@@ -5,17 +5,20 @@
 export const audioCachePlugin = {
   // A media element asks for byte ranges, and a 206 answer cannot be cached whole. Fetch the whole
   // track instead, as a readable response, so later range requests can be cut from the cached copy.
+  /** @param {{ request: Request }} param */
   requestWillFetch: async ({ request }) => {
     return new Request(request.url, { method: 'GET', mode: 'cors', credentials: 'omit', redirect: 'follow' });
   },
 
   // A server that does not allow the readable fetch still plays, straight from the network, uncached.
+  /** @param {{ request: Request }} param */
   handlerDidError: async ({ request }) => {
     return fetch(request);
   },
 
   // Range requests are answered from the cached track. An opaque copy cannot be read, so it is
   // handed over whole, which a media element accepts.
+  /** @param {{ request: Request, cachedResponse?: Response }} param */
   cachedResponseWillBeUsed: async ({ request, cachedResponse }) => {
     const range = request.headers.get('range');
     if (!cachedResponse || !range || cachedResponse.status !== 200) {

@@ -1,4 +1,5 @@
-// What the player shows about its track. Pure functions.
+// What the player shows about its track: the length on the clock and seek bar, and whether the
+// loading pill is due. Pure functions.
 import type { WordCue } from './catalogue'
 
 /**
@@ -16,4 +17,29 @@ export function trackLength(elementDuration: number, cues?: readonly WordCue[] |
     if (Number.isFinite(end) && end > lastEnd) lastEnd = end
   }
   return lastEnd
+}
+/** How long the clock may stand still while the track should play before it counts as waiting. */
+export const STILL_CLOCK_MS = 600
+
+export interface AudioWaitState {
+  /** A local track is being read from the host. */
+  loadingLocal: boolean
+  /** The element has an address to play. */
+  hasSource: boolean
+  loadError: boolean
+  /** Playback was asked for and not paused, ended or refused since. */
+  shouldPlay: boolean
+  /** Milliseconds since the element's clock last moved while it should play. */
+  stillForMs: number
+}
+
+/**
+ * The loading pill: while a local track is read, or while the track should play and its clock
+ * has not moved for a while. Media events such as "stalled" are not trusted: WebKit fires it on
+ * fully loaded local tracks that go on playing.
+ */
+export function isWaitingForAudio(s: AudioWaitState): boolean {
+  if (s.loadingLocal) return true
+  if (!s.hasSource || s.loadError || !s.shouldPlay) return false
+  return s.stillForMs >= STILL_CLOCK_MS
 }

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import { trackLength } from '../../../app/utils/playback'
+import { isWaitingForAudio, STILL_CLOCK_MS, trackLength } from '../../../app/utils/playback'
 import { cue } from './hymnFixture'
 
 const CUES = [cue(1, 8.02, 8.47, 'Junto'), cue(2, 8.47, 8.9, 'a'), cue(3, 52.1, 54.3, 'amén.')]
@@ -16,5 +16,22 @@ describe('trackLength', () => {
     ['an endless track with no cues', Number.POSITIVE_INFINITY, [], 0],
   ])('%s', (_name, elementDuration, cues, expected) => {
     expect(trackLength(elementDuration, cues)).toBe(expected)
+  })
+})
+
+describe('isWaitingForAudio', () => {
+  const playingStill = (stillForMs: number) => ({ loadingLocal: false, hasSource: true, loadError: false, shouldPlay: true, stillForMs })
+  it.each([
+    ['a playing track whose clock moves', playingStill(0), false],
+    ['a clock that stood still only briefly (a stall event, a frame)', playingStill(STILL_CLOCK_MS - 1), false],
+    ['a clock standing still while the track should play', playingStill(STILL_CLOCK_MS), true],
+    ['a track that does not start', playingStill(5000), true],
+    ['a paused track', { ...playingStill(5000), shouldPlay: false }, false],
+    ['a track that failed to load', { ...playingStill(5000), loadError: true }, false],
+    ['no address yet on the desktop', { ...playingStill(5000), hasSource: false }, false],
+    ['a local track being read', { ...playingStill(0), loadingLocal: true }, true],
+    ['a local track being read while paused', { ...playingStill(0), loadingLocal: true, shouldPlay: false, hasSource: false }, true],
+  ])('%s', (_name, state, expected) => {
+    expect(isWaitingForAudio(state)).toBe(expected)
   })
 })

@@ -82,6 +82,10 @@ interface FoldedHymn {
   title: string
   lyrics: string
   searchable: string
+  /** The lyrics' printed lines as bare words, each line " w1 w2 … " with a space either side. */
+  lines: string[]
+  /** The same words in one run, lines joined, with a space either side. */
+  words: string
 }
 const foldedCache = new WeakMap<object, FoldedHymn>()
 
@@ -100,7 +104,10 @@ function folded(hymn: SearchableHymn): FoldedHymn {
     const title = foldText(hymn.title)
     const lyrics = foldText(lyricsText(hymn))
     const reference = foldText(hymn.bibleReference ?? '')
-    entry = { title, lyrics, searchable: `${title} ${lyrics} ${reference}` }
+    // Line by line from each part: the joined lyrics run one part's last line into the next one's first.
+    const lines = hymn.verses.flatMap(v => v.contents.flatMap(c => foldText(c.content).split(LINE_BREAK)))
+      .map(bareWords).filter(Boolean).map(line => ` ${line} `)
+    entry = { title, lyrics, searchable: `${title} ${lyrics} ${reference}`, lines, words: ` ${lines.map(l => l.trim()).join(' ')} ` }
     foldedCache.set(hymn, entry)
   }
   return entry
@@ -109,6 +116,14 @@ function folded(hymn: SearchableHymn): FoldedHymn {
 /** Fold every hymn's texts ahead of the first search (the list page does it when idle). */
 export function prepareSearch(hymns: readonly SearchableHymn[]): void {
   for (const h of hymns) folded(h)
+}
+
+const LINE_BREAK = /[\r\n\u2028\u2029]/
+const NON_WORD = /[^a-z0-9]+/
+
+/** The words of a folded text, punctuation dropped, joined by single spaces. */
+function bareWords(text: string): string {
+  return text.split(NON_WORD).filter(Boolean).join(' ')
 }
 
 function escapeRegExp(text: string): string {
@@ -143,8 +158,6 @@ export function filterHymns<H extends SearchableHymn>(hymns: readonly H[], query
     return inOrder !== null && inOrder(text)
   })
 }
-
-const LINE_BREAK = /[\r\n\u2028\u2029]/
 
 function lineEndFrom(text: string, i: number): number {
   for (; i < text.length; i++) {
@@ -224,9 +237,25 @@ function countWholeWords(text: string, term: string): number {
   return count
 }
 
+export const PHRASE_SCORE = 20000
+export const PHRASE_AT_LINE_START_SCORE = 5000
+
+/**
+ * A query of two or more words found as a whole phrase in the lyrics, punctuation and line
+ * breaks aside: a line the user remembers finds its hymn. More when the phrase starts a line.
+ */
+export function phraseScore(hymn: SearchableHymn, phrase: string): number {
+  const words = bareWords(phrase)
+  if (!words.includes(' ')) return 0
+  const entry = folded(hymn)
+  if (!entry.words.includes(` ${words} `)) return 0
+  const atLineStart = entry.lines.some(line => line.startsWith(` ${words} `))
+  return PHRASE_SCORE + (atLineStart ? PHRASE_AT_LINE_START_SCORE : 0)
+}
+
 export function scoreHymn(hymn: SearchableHymn, phrase: string, rankTerms: readonly string[]): number {
   const { title, lyrics } = folded(hymn)
-  let score = 0
+  let score = phraseScore(hymn, phrase)
   if (title === phrase) score += 100000
   else if (title.startsWith(phrase)) score += 50000
   else if (title.includes(phrase)) score += 30000

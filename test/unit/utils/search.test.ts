@@ -271,3 +271,31 @@ describe('sample catalogue', () => {
     }
   })
 })
+
+describe('phrase signal', () => {
+  const parts = (...contents: string[]) => contents
+  it.each([
+    // the words in the lyrics, not as a phrase, rank below the phrase
+    ['junto a tu pecho', [hymn(1, 'Pecho', 'tu pecho junto a mi'), hymn(2, 'Otro', 'y junto a tu pecho')], [2, 1]],
+    // a phrase that starts a line beats one inside a line
+    ['junto a tu pecho', [hymn(1, 'A', 'canto junto a tu pecho'), hymn(2, 'B', 'Paz\r\nJunto a tu pecho, Señor')], [2, 1]],
+    // punctuation, accents and case aside
+    ['jesus amigo fiel', [hymn(1, 'A', 'amigo fiel jesus'), hymn(2, 'B', '¡Jesús, amigo fiel,\r\nalabad!')], [2, 1]],
+    // a phrase may run over a line break
+    ['fiel alabad', [hymn(1, 'A', 'fiel y alabad'), hymn(2, 'B', 'Jesús, amigo fiel,\r\nalabad')], [2, 1]],
+    // a part's first line starts a line even though the lyrics are joined part after part
+    ['un canto nuevo', [hymn(1, 'A', 'oh un canto nuevo'), hymn(2, 'B', ...parts('cuando amanece.', 'Un canto nuevo más allá'))], [2, 1]],
+    // whole words only: "pechos" is not "pecho"
+    ['tu pecho', [hymn(1, 'A', 'tu pechos tu pechos tu pechos'), hymn(2, 'B', 'en tu pecho')], [2, 1]],
+    // one word is no phrase: the plain lyric count decides
+    ['pecho', [hymn(1, 'A', 'Pecho\r\nx'), hymn(2, 'B', 'pecho pecho')], [2, 1]],
+  ])('%j', (query, hymns, expected) => {
+    expect(numbersOf(rankHymns(hymns, query))).toEqual(expected)
+  })
+
+  it('finds a hymn first from one of its lines in the catalogue', () => {
+    const catalogue = (JSON.parse(readFileSync('public/data/himnos.json', 'utf8')) as { hymns: SearchableHymn[] }).hymns
+    const query = 'Junto a tu pecho en la casa del Padre'
+    expect(rankHymns(filterHymns(catalogue, query), query)[0]?.number).toBe(219)
+  })
+})

@@ -85,6 +85,8 @@ export default defineNuxtConfig({
     // Registration, the install offer and the reload on update live in app/plugins/install-prompt.client.ts.
     client: { installPrompt: false, registerPlugin: false },
     manifest: {
+      // A stable identity: the install stays the same app if start_url ever changes.
+      id: '/',
       name: 'Orvela Zorvana PC',
       short_name: 'Orvela',
       description: 'Orvela Zorvana Online: 613 himnos con letra y audio, disponible sin internet.',
@@ -98,6 +100,11 @@ export default defineNuxtConfig({
         { src: '/icon-192.png', sizes: '192x192', type: 'image/png' },
         { src: '/icon-512.png', sizes: '512x512', type: 'image/png' },
         { src: '/apple-touch-icon.png', sizes: '180x180', type: 'image/png' },
+        { src: '/icon-maskable-512.png', sizes: '512x512', type: 'image/png', purpose: 'maskable' },
+      ],
+      screenshots: [
+        { src: '/site/app-list.png', sizes: '1280x720', type: 'image/png', form_factor: 'wide', label: 'Lista de himnos con el buscador' },
+        { src: '/site/app-hymn.png', sizes: '1280x720', type: 'image/png', form_factor: 'wide', label: 'Un himno mientras se canta, con la palabra actual iluminada' },
       ],
     },
     workbox: {
@@ -105,8 +112,9 @@ export default defineNuxtConfig({
       clientsClaim: true,
       cleanupOutdatedCaches: true,
       globPatterns: ['**/*.{html,js,css,json,woff2,png,svg,ico,gif,jpg,jpeg,webp,srt,txt,xml,xsl,webmanifest}'],
-      // 200.html and 404.html make the install fail; share images are only read by link previews.
-      globIgnores: ['200.html', '404.html', 'og/**', '219.png', '281.png', '312.png', '331.png', 'site/og-*.png'],
+      // 200.html and 404.html make the install fail; share images are only read by link previews,
+      // and the screenshots only by the install dialog.
+      globIgnores: ['200.html', '404.html', 'og/**', '219.png', '281.png', '312.png', '331.png', 'site/og-*.png', 'site/app-*.png'],
       maximumFileSizeToCacheInBytes: 8 * 1024 * 1024,
       navigateFallback: '/',
       // Nuxt asks for page data with a build id in "_b".

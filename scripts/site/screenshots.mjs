@@ -1,6 +1,7 @@
 // Pictures of the site pages, taken from the built app itself so they stay true as it changes:
-//   public/site/lista.png, himno.png (1280×720), demo-busqueda.gif (960×540), og-landing.png (1200×630),
-//   and app-list.png, app-hymn.png (1280×720), the screenshots the software centre shows.
+//   public/site/lista.webp, himno.webp (1280×720) and their copies 640 px wide for the pages,
+//   demo-busqueda.webp (960×540, animated) with demo-busqueda-still.webp for reduced motion,
+//   og-landing.png (1200×630), and app-list.png, app-hymn.png (1280×720), the software centre's.
 // Usage: node scripts/site/screenshots.mjs [built site folder, default .output/public]
 // Needs Debian's chromium, sox, lame and ImageMagick's convert. Rebuild the UI afterwards.
 import { execFileSync, spawn } from 'node:child_process'
@@ -100,6 +101,13 @@ try {
     await hymnContext.close()
   }
   await shootHymn('himno.png', HYMN, 1)
+  // The pages show these in boxes narrower than the picture: a phone gets the small copy.
+  for (const name of ['lista', 'himno']) {
+    const png = join(out, `${name}.png`)
+    execFileSync('convert', [png, '-quality', '80', join(out, `${name}.webp`)])
+    execFileSync('convert', [png, '-resize', '640x', '-quality', '80', join(out, `${name}-640.webp`)])
+    rmSync(png)
+  }
   await shootHymn('app-hymn.png', APP_HYMN, 0)
 
   // The search, typed as a person would, in frames for a short animation.
@@ -133,7 +141,9 @@ try {
   await snap(10)
   await demo.close()
   const pngs = readdirSync(frames).sort().map(f => join(frames, f))
-  execFileSync('convert', ['-delay', '12', '-loop', '0', ...pngs, '-layers', 'Optimize', '-colors', '96', join(out, 'demo-busqueda.gif')])
+  // Animated WebP weighs about a third of the GIF it replaced; the last frame is the still.
+  execFileSync('convert', ['-delay', '12', '-loop', '0', ...pngs, '-quality', '70', join(out, 'demo-busqueda.webp')])
+  execFileSync('convert', [pngs.at(-1), '-quality', '75', join(out, 'demo-busqueda-still.webp')])
 
   // Link previews of the site.
   const card = await visit({ width: 1200, height: 630 })

@@ -15,6 +15,7 @@ const pages: Array<[string, Ready]> = [
   ['/docs/instalacion', page => expect(page.getByTestId('downloads-cards')).toBeVisible()],
   ['/contacto', page => expect(page.getByRole('heading', { name: 'Contacto' })).toBeVisible()],
   ['/terminos', page => expect(page.getByRole('heading', { name: '8. Apoyo y donaciones' })).toBeVisible()],
+  ['/sincronizar', page => expect(page.getByRole('textbox', { name: 'Buscar himno por número o título' })).toBeVisible()],
   ['/online', page => expect(page.getByTestId('result-count')).toHaveText('Encontramos 613 himnos')],
   ['/pagina-inexistente', page => expect(page.getByTestId('error-status')).toHaveText('404')],
 ]

@@ -126,3 +126,62 @@ test('every address in the software-centre metainfo is a file of the built site'
   })
   expect(wrong).toEqual([])
 })
+
+test.describe('pictures and the web app manifest', () => {
+  const pngSize = (bytes: Buffer) => `${bytes.readUInt32BE(16)}x${bytes.readUInt32BE(20)}`
+  // WebP: VP8X gives the canvas (lossy animations), VP8 and VP8L the frame.
+  const webpSize = (bytes: Buffer) => {
+    const chunk = bytes.toString('latin1', 12, 16)
+    if (chunk === 'VP8X') return `${bytes.readUIntLE(24, 3) + 1}x${bytes.readUIntLE(27, 3) + 1}`
+    if (chunk === 'VP8 ') return `${bytes.readUInt16LE(26) & 0x3FFF}x${bytes.readUInt16LE(28) & 0x3FFF}`
+    const bits = bytes.readUInt32LE(21)
+    return `${(bits & 0x3FFF) + 1}x${((bits >> 14) & 0x3FFF) + 1}`
+  }
+  const sizeOf = (file: string) => {
+    const bytes = readFileSync(join(WEB_ROOT, file))
+    return bytes.toString('latin1', 1, 4) === 'PNG' ? pngSize(bytes) : webpSize(bytes)
+  }
+  const isFile = (file: string) => {
+    try { readFileSync(join(WEB_ROOT, file)); return true }
+    catch { return false }
+  }
+
+  test('every picture a page names is in the build, with its size and a text alternative', () => {
+    const wrong = addressed.flatMap(({ route, html }) => {
+      const tags = [...html.matchAll(/<(img|source)\b[^>]*>/g)].map(m => m[0])
+      return tags.flatMap((tag) => {
+        const problems: string[] = []
+        const addresses = [/\bsrc="([^"]+)"/.exec(tag)?.[1], ...(/\bsrcset="([^"]+)"/.exec(tag)?.[1] ?? '').split(',').map(s => s.trim().split(/\s+/)[0])]
+          .filter((a): a is string => !!a && a.startsWith('/'))
+        for (const address of addresses)
+          if (!isFile(address.slice(1))) problems.push(`${route}: ${address} is not in the build`)
+        if (tag.startsWith('<img') && !(/\bwidth="\d+"/.test(tag) && /\bheight="\d+"/.test(tag) && /\balt(=|\s|>)/.test(tag)))
+          problems.push(`${route}: ${tag.slice(0, 80)} lacks width, height or alt`)
+        return problems
+      })
+    })
+    expect(wrong).toEqual([])
+  })
+
+  test('no page is prerendered with a number that is not one', () => {
+    const wrong = addressed.filter(({ html }) => /NaN(%|px|\b)/.test(html.replace(/<script\b[\s\S]*?<\/script>/g, ''))).map(p => p.route)
+    expect(wrong).toEqual([])
+  })
+
+  test('the manifest has an id, a maskable icon and screenshots, all true to their files', () => {
+    const manifest = JSON.parse(read('manifest.webmanifest')) as {
+      id?: string
+      icons: { src: string, sizes: string, purpose?: string }[]
+      screenshots?: { src: string, sizes: string, form_factor?: string, label?: string }[]
+    }
+    expect(manifest.id).toBe('/')
+    expect(manifest.icons.some(icon => icon.purpose === 'maskable')).toBe(true)
+    expect(manifest.screenshots?.length).toBeGreaterThan(0)
+    const entries = [...manifest.icons, ...(manifest.screenshots ?? [])]
+    const wrong = entries.flatMap(entry => isFile(entry.src.slice(1))
+      ? (sizeOf(entry.src.slice(1)) === entry.sizes ? [] : [`${entry.src}: declared ${entry.sizes}, file is ${sizeOf(entry.src.slice(1))}`])
+      : [`${entry.src} is not in the build`])
+    expect(wrong).toEqual([])
+    expect(manifest.screenshots!.every(s => s.form_factor && s.label)).toBe(true)
+  })
+})

@@ -19,6 +19,9 @@ npx nuxt typecheck
 echo "== UI unit tests"
 npx vitest run
 
+echo "== HTML of every prerendered page (Nu HTML checker)"
+java -jar node_modules/vnu-jar/build/dist/vnu.jar --errors-only --skip-non-html .output/public
+
 echo "== web end-to-end (Chromium)"
 npx playwright test --pass-with-no-tests
 

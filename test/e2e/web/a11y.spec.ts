@@ -21,7 +21,8 @@ const pages: Array<[string, Ready]> = [
 ]
 
 const HYMN_PAGE = '/online/300'
-const hymnReady: Ready = page => expect(page.getByRole('button', { name: 'Reproducir' })).toBeVisible()
+// The page starts the track by itself: the button may already read "Pausar".
+const hymnReady: Ready = page => expect(page.getByRole('button', { name: /^(Reproducir|Pausar)$/ })).toBeVisible()
 
 async function audit(page: Page, path: string, mode: 'dark' | 'light', ready: Ready, disabled: string[] = []) {
   // Long enough that the hymn page does not reach the end of the track and leave during the audit.

@@ -1,5 +1,5 @@
 // The built site as crawlers, link previews and software centres read it: files only, no browser.
-import { readdirSync, readFileSync } from 'node:fs'
+import { existsSync, readdirSync, readFileSync } from 'node:fs'
 import { join, relative, sep } from 'node:path'
 import { expect, test } from '@playwright/test'
 
@@ -141,10 +141,7 @@ test.describe('pictures and the web app manifest', () => {
     const bytes = readFileSync(join(WEB_ROOT, file))
     return bytes.toString('latin1', 1, 4) === 'PNG' ? pngSize(bytes) : webpSize(bytes)
   }
-  const isFile = (file: string) => {
-    try { readFileSync(join(WEB_ROOT, file)); return true }
-    catch { return false }
-  }
+  const isFile = (file: string) => existsSync(join(WEB_ROOT, file))
 
   test('every picture a page names is in the build, with its size and a text alternative', () => {
     const wrong = addressed.flatMap(({ route, html }) => {

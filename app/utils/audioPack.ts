@@ -1,6 +1,7 @@
 // Records the host's audio pack manager sends, and the small pure helpers the audio pack
 // client and its panel build on. No Vue, no window.
 import contract from '../../contract/host.json'
+import type { Rendition } from './catalogue'
 
 /**
  * The library state, as `get_audio_status` and the installing commands answer it: the host always
@@ -54,4 +55,31 @@ export function progressPercent(progress: Pick<AudioProgress, 'processed' | 'tot
 /** Host failures arrive as plain strings; anything else thrown on the way is an Error. */
 export function errorText(error: unknown): string {
   return error instanceof Error ? error.message : String(error)
+}
+
+/** The host calls a rendition complete from this many tracks. */
+export const READY_MINIMUM = 600
+
+const MODE_NAMES: Record<Rendition, string> = { cantado: 'Cantado', instrumental: 'Instrumental', acapella: 'Acapella' }
+
+/** "A", "A y B", "A, B y C". */
+function spanishList(items: readonly string[]): string {
+  return items.length <= 1 ? items.join('') : `${items.slice(0, -1).join(', ')} y ${items.at(-1)}`
+}
+
+/** The renditions whose folder holds fewer tracks than a complete library needs. */
+export function incompleteRenditions(status: Pick<AudioStatus, 'cantadoCount' | 'instrumentalCount' | 'acapellaCount'>): Rendition[] {
+  const counts: Record<Rendition, number> = {
+    cantado: status.cantadoCount,
+    instrumental: status.instrumentalCount,
+    acapella: status.acapellaCount,
+  }
+  return (Object.keys(counts) as Rendition[]).filter(r => counts[r] < READY_MINIMUM)
+}
+
+/** What the panel says about a library that is not complete, naming the modes that lack tracks. */
+export function partialDescription(status: Pick<AudioStatus, 'cantadoCount' | 'instrumentalCount' | 'acapellaCount'>): string {
+  const missing = incompleteRenditions(status).map(r => MODE_NAMES[r])
+  const modes = missing.length === 0 ? '' : ` ${missing.length === 1 ? 'del modo' : 'de los modos'} ${spanishList(missing)}`
+  return `Tienes pistas instaladas, pero faltan pistas${modes}. Descarga el paquete actualizado o cárgalo desde USB (orvela-audios.zip).`
 }

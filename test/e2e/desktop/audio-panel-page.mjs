@@ -7,7 +7,7 @@ export const TITLES = {
 }
 export const DESCRIPTIONS = {
   missing: 'Actualmente solo podrás reproducir si hay internet. Descarga el paquete una única vez o cárgalo desde una memoria USB (orvela-audios.zip).',
-  partial: 'Tienes pistas instaladas, pero faltan pistas recientes (ej. modo Acapella). Descarga el paquete actualizado o cárgalo desde USB (orvela-audios.zip).',
+  partial: 'Tienes pistas instaladas, pero faltan pistas del modo Acapella. Descarga el paquete actualizado o cárgalo desde USB (orvela-audios.zip).',
   ready: 'Puedes volver a descargar el paquete o importar un archivo orvela-audios.zip actualizado para reemplazar las pistas actuales.',
 }
 export const BUTTONS = {

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import { errorText, packDownloadUrl, progressPercent } from '../../../app/utils/audioPack'
+import { errorText, packDownloadUrl, partialDescription, progressPercent } from '../../../app/utils/audioPack'
 
 describe('progressPercent', () => {
   it.each([
@@ -36,5 +36,18 @@ describe('errorText', () => {
     ['anything else', 404, '404'],
   ])('of %s', (_name, error, expected) => {
     expect(errorText(error)).toBe(expected)
+  })
+})
+
+describe('partialDescription', () => {
+  const text = (modes: string) => `Tienes pistas instaladas, pero faltan pistas${modes}. Descarga el paquete actualizado o cárgalo desde USB (orvela-audios.zip).`
+  it.each([
+    ['only the a cappella folder short', [613, 613, 0], text(' del modo Acapella')],
+    ['only the instrumental folder short', [613, 12, 613], text(' del modo Instrumental')],
+    ['two folders short', [613, 599, 5], text(' de los modos Instrumental y Acapella')],
+    ['all three short (a handful of hymns)', [5, 5, 5], text(' de los modos Cantado, Instrumental y Acapella')],
+    ['exactly the minimum counts as complete', [600, 600, 599], text(' del modo Acapella')],
+  ])('%s', (_name, [cantadoCount, instrumentalCount, acapellaCount], expected) => {
+    expect(partialDescription({ cantadoCount: cantadoCount!, instrumentalCount: instrumentalCount!, acapellaCount: acapellaCount! })).toBe(expected)
   })
 })

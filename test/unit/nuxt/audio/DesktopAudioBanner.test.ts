@@ -23,6 +23,7 @@ async function mountBanner() {
     view: () => ({
       case: attr('[data-testid=audio-panel]', 'data-case'),
       title: text('[data-slot=title]'),
+      description: text('[data-slot=description]'),
       buttons: wrapper.findAll('button').map(b => b.text()),
       percent: text('[data-testid=audio-progress-percent]'),
       bar: attr('[data-testid=audio-progress] [data-state]', 'data-state'),
@@ -55,6 +56,10 @@ describe('DesktopAudioBanner cases', () => {
       { case: 'missing', title: 'Faltan los audios locales para usar sin internet', ready: null }],
     ['1,226 tracks: partial', status(1226), null,
       { case: 'partial', title: 'Faltan pistas por actualizar (1226 de 1,839 pistas locales)', ready: null }],
+    ['no a cappella tracks: partial, naming that mode', { ...status(1226), cantadoCount: 613, instrumentalCount: 613, acapellaCount: 0 }, null,
+      { case: 'partial', description: 'Tienes pistas instaladas, pero faltan pistas del modo Acapella. Descarga el paquete actualizado o cárgalo desde USB (orvela-audios.zip).' }],
+    ['no instrumental tracks: partial, naming that mode', { ...status(1226), cantadoCount: 613, instrumentalCount: 0, acapellaCount: 613 }, null,
+      { case: 'partial', description: 'Tienes pistas instaladas, pero faltan pistas del modo Instrumental. Descarga el paquete actualizado o cárgalo desde USB (orvela-audios.zip).' }],
     ['ready: the compact line', status(1839), null,
       { case: null, title: null, ready: 'Modo sin internet listo (1839 pistas locales)' }],
     ['ready with an error: the ready case', status(1839), 'fallo',

@@ -13,7 +13,8 @@ ctest --test-dir host/build --output-on-failure -j "$JOBS"
 echo "== fuzz targets: seed corpora replayed under ASan/UBSan"
 bash scripts/soak.sh --replay
 
-echo "== UI type check (vue-tsc)"
+echo "== UI lint and type check (ESLint, vue-tsc)"
+npx eslint . --max-warnings 0
 npx nuxt typecheck
 
 echo "== UI unit tests"

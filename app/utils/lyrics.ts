@@ -2,6 +2,7 @@
 // which verse part is on screen and which word is being sung. Everything here is a
 // pure function of its arguments; the player recomputes it on every frame.
 import type { Hymn, SequenceEntry, Verse, WordCue } from './catalogue'
+import { foldText } from './text'
 
 export interface LyricWord {
   /** Cue id in the timed case, running index within the part otherwise. */
@@ -24,14 +25,13 @@ export interface CurrentItem {
 
 export type SequenceRecord = Pick<Hymn, 'sequence' | 'verses'>
 
-const COMBINING_MARKS = /[\u0300-\u036f]/g
 const NOT_WORD_CHAR = /[^a-z0-9]/g
 const WHITE_RUN = /\s+/
 const LINE_BREAK = /\r?\n/
 
 /** "¡Señor!" → "senor": the form in which printed and timed words are compared. */
 export function normalizeWord(word: string): string {
-  return word.toLowerCase().normalize('NFD').replace(COMBINING_MARKS, '').replace(NOT_WORD_CHAR, '')
+  return foldText(word).replace(NOT_WORD_CHAR, '')
 }
 
 /** The printed lines of a part, each as its words; lines without words are dropped. */

@@ -1,5 +1,6 @@
-// Hymn search: folding, query parsing, filtering, ranking and highlighting.
+// Hymn search: query parsing, filtering, ranking and highlighting.
 // Pure functions over catalogue records; the list page wires them to reactive state.
+import { foldText } from './text'
 
 /** The fields of a catalogue hymn that the search reads. */
 export interface SearchableHymn {
@@ -38,13 +39,6 @@ export const STOP_WORDS: ReadonlySet<string> = new Set([
   'os', 'mas', 'ya', 'pero', 'como', 'cuando', 'donde', 'quien', 'cual', 'muy', 'todo', 'toda',
   'todos', 'todas', 'uno', 'cada', 'desde', 'hacia', 'hasta',
 ])
-
-const COMBINING_MARKS = /[\u0300-\u036f]/g
-
-/** Accent-insensitive, case-insensitive form used for every comparison. */
-export function foldText(text: string): string {
-  return text.normalize('NFD').replace(COMBINING_MARKS, '').toLowerCase()
-}
 
 export function parseQuery(raw: string): ParsedQuery {
   const text = foldText(raw).replace(/\s{2,}/g, ' ').trim()
@@ -253,7 +247,7 @@ export function phraseScore(hymn: SearchableHymn, phrase: string): number {
   return PHRASE_SCORE + (atLineStart ? PHRASE_AT_LINE_START_SCORE : 0)
 }
 
-export function scoreHymn(hymn: SearchableHymn, phrase: string, rankTerms: readonly string[]): number {
+function scoreHymn(hymn: SearchableHymn, phrase: string, rankTerms: readonly string[]): number {
   const { title, lyrics } = folded(hymn)
   let score = phraseScore(hymn, phrase)
   if (title === phrase) score += 100000

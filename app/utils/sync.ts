@@ -1,7 +1,7 @@
 // The sync tool's logic: the sung word list of a hymn, what the marks make of it
 // (progress, current word, the two generated files) and the hymn picker. Pure.
 import type { Hymn, SequenceEntry } from './catalogue'
-import { foldText } from './search'
+import { foldText } from './text'
 import { buildSrtText } from './srt'
 
 export type SyncMode = 'capture' | 'preview'
@@ -22,7 +22,7 @@ export interface SyncWord {
 /** The subset of a hymn the word list reads. */
 export type SyncHymn = Pick<Hymn, 'verses' | 'sequence'>
 
-export const PICKER_LIMIT = 8
+const PICKER_LIMIT = 8
 
 const LINE_BREAK = /\r?\n/
 const WHITE_RUN = /\s+/

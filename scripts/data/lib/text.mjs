@@ -1,8 +1,5 @@
 // Text helpers shared by the generator, the timing model and the validator.
-
-export function foldText(text) {
-  return text.normalize('NFD').replace(/[\u0300-\u036f]/g, '').toLowerCase()
-}
+import { foldText } from '../../../app/utils/text.ts'
 
 // Lines of a part: split at LF or CR LF, blank lines dropped.
 export function partLines(content) {
@@ -15,7 +12,7 @@ export function partWords(content) {
 }
 
 // Letters of a word without accents or punctuation ('' for marks such as "(*)").
-export function wordLetters(word) {
+function wordLetters(word) {
   return foldText(word).replace(/[^a-zñ]/g, '')
 }
 

@@ -3,12 +3,12 @@
 import { expect as baseExpect, test, type Page } from '@playwright/test'
 import { AUDIO_HOST, loadCatalogue, type Catalogue, type Hymn } from './fixtures/hymnPage'
 import { audioPosition, seekAudio, serveTrack, sungWords } from './fixtures/sync/syncPage'
+import { foldText } from '../../../app/utils/text'
 
 // Media start-up is slow on a loaded machine: waits are generous, never the reason to pass.
 const expect = baseExpect.configure({ timeout: 20_000 })
 test.describe.configure({ timeout: 120_000 })
 
-const fold = (s: string) => s.normalize('NFD').replace(/[\u0300-\u036f]/g, '').toLowerCase()
 const picker = (page: Page) => page.getByPlaceholder('Buscar himno por número o título...')
 const results = (page: Page) => page.getByTestId('sync-picker-results').getByRole('button')
 const count = (page: Page) => page.getByTestId('sync-count')
@@ -51,7 +51,7 @@ test.describe('sync tool: page and picker', () => {
     const catalogue = await loadCatalogue(request)
     // A title word with an accent, such as "canción", taken from the collection itself.
     const accented = catalogue.hymns.flatMap(h => h.title.split(/[\s¡!¿?,“”"]+/))
-      .find(w => w.length >= 5 && fold(w) !== w.toLowerCase())!
+      .find(w => w.length >= 5 && foldText(w) !== w.toLowerCase())!
     const titlesFor = async (query: string) => {
       await picker(page).fill(query)
       await expect(results(page).first()).toBeVisible()
@@ -61,7 +61,7 @@ test.describe('sync tool: page and picker', () => {
     const withAccent = await titlesFor(accented)
     expect(withAccent.length).toBeGreaterThan(0)
     expect(withAccent.length).toBeLessThanOrEqual(8)
-    expect(await titlesFor(fold(accented))).toEqual(withAccent)
+    expect(await titlesFor(foldText(accented))).toEqual(withAccent)
     expect(await titlesFor(accented.toUpperCase())).toEqual(withAccent)
     const hymn12 = catalogue.hymns.find(h => h.number === 12)!
     expect(await titlesFor('12')).toEqual([`12${hymn12.title}`])

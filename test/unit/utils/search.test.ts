@@ -1,9 +1,10 @@
 import { readFileSync } from 'node:fs'
 import { describe, expect, it } from 'vitest'
 import {
-  STOP_WORDS, filterHymns, findExactHymn, foldText, highlightRanges, highlightSegments, highlightWords,
+  STOP_WORDS, filterHymns, findExactHymn, highlightRanges, highlightSegments, highlightWords,
   orderedTermsMatcher, parseQuery, rankHymns, typedNumber, type SearchableHymn,
 } from '../../../app/utils/search'
+import { foldText } from '../../../app/utils/text'
 
 function hymn(number: number, title: string, ...contents: string[]): SearchableHymn {
   return { id: number, number, title, verses: [{ contents: contents.map(content => ({ content })) }] }
@@ -13,19 +14,6 @@ function hymn(number: number, title: string, ...contents: string[]): SearchableH
 const numbered: SearchableHymn[] = Array.from({ length: 613 }, (_, i) => hymn(i + 1, `Himno de prueba`, 'Letra\r\nsin cifras'))
 const numbersOf = (hymns: SearchableHymn[]) => hymns.map(h => h.number)
 const range = (from: number, to: number) => Array.from({ length: to - from + 1 }, (_, i) => from + i)
-
-describe('foldText', () => {
-  it.each([
-    ['Señor', 'senor'],
-    ['Jesús', 'jesus'],
-    ['pingüino', 'pinguino'],
-    ['CANTAD', 'cantad'],
-    ['¡Oh, Dios!', '¡oh, dios!'],
-    ['Jesu\u0301s', 'jesus'], // already decomposed
-  ])('%s → %s', (input, expected) => {
-    expect(foldText(input)).toBe(expected)
-  })
-})
 
 describe('parseQuery', () => {
   it.each([

@@ -11,14 +11,13 @@ function timePart(part: string | undefined): number {
 }
 
 /**
- * "00:00:27,980" → 27.98 seconds. Each field is read up to its first non-digit, so
- * "00:00:27.980" gives 27 and a field that starts with no digit gives NaN.
+ * "00:00:27,980" → 27980 ms. Each field is read up to its first non-digit, so
+ * "00:00:27.980" gives 27000 and a field that starts with no digit gives NaN.
  */
 export function parseSrtTime(text: string): number {
   const [hours, minutes, rest] = text.split(':')
   const [seconds, millis] = rest === undefined ? [] : rest.split(',')
-  const value = timePart(hours) * 3600 + timePart(minutes) * 60 + timePart(seconds) + timePart(millis) / 1000
-  return Math.round(value * 1000) / 1000
+  return timePart(hours) * 3_600_000 + timePart(minutes) * 60_000 + timePart(seconds) * 1000 + timePart(millis)
 }
 
 /**
@@ -35,8 +34,8 @@ export function parseSrt(text: string): WordCue[] {
     if (line.includes(ARROW)) {
       if (open) {
         const at = line.indexOf(ARROW)
-        open.times.start = parseSrtTime(line.slice(0, at).trim())
-        open.times.end = parseSrtTime(line.slice(at + ARROW.length).trim())
+        open.times.start = parseSrtTime(line.slice(0, at).trim()) / 1000
+        open.times.end = parseSrtTime(line.slice(at + ARROW.length).trim()) / 1000
       }
     }
     else if (DIGITS_ONLY.test(line)) {

@@ -1,20 +1,12 @@
 // Word timing files: writing with CR LF as stored in the collection, and reading by the
 // rules every reader follows (lenient with BOM, LF, extra text lines, blank lines).
 
-export function formatSrtTime(ms) {
-  const t = Math.round(ms)
-  const h = Math.floor(t / 3600000)
-  const m = Math.floor((t % 3600000) / 60000)
-  const s = Math.floor((t % 60000) / 1000)
-  const pad = (n, w) => String(n).padStart(w, '0')
-  return `${pad(h, 2)}:${pad(m, 2)}:${pad(s, 2)},${pad(t % 1000, 3)}`
-}
+import { formatSrtTime, parseSrtTime } from '../../../app/utils/srt.ts'
 
-export function parseSrtTime(text) {
-  const m = /^(\d+):(\d{2}):(\d{2}),(\d{3})$/.exec(text.trim())
-  if (!m) return Number.NaN
-  return ((+m[1] * 60 + +m[2]) * 60 + +m[3]) * 1000 + +m[4]
-}
+// The collection's files are written in one exact form; any other time line reads as NaN here,
+// so that the checks find it, while the app itself reads such lines leniently.
+const EXACT_TIME = /^\d+:\d{2}:\d{2},\d{3}$/
+const exactTime = text => (EXACT_TIME.test(text.trim()) ? parseSrtTime(text.trim()) : Number.NaN)
 
 // cues: [{ startMs, endMs, lines: [text, ...] }]
 export function writeSrt(cues, { bom = false, trailingBlank = false } = {}) {
@@ -50,5 +42,5 @@ export function readSrt(text) {
     }
   }
   close()
-  return cues.map(c => ({ ...c, startMs: parseSrtTime(c.start), endMs: parseSrtTime(c.end) }))
+  return cues.map(c => ({ ...c, startMs: exactTime(c.start), endMs: exactTime(c.end) }))
 }

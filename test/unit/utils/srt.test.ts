@@ -48,17 +48,17 @@ describe('parseSrt', () => {
 
 describe('parseSrtTime', () => {
   it.each([
-    ['00:00:27,980', 27.98],
-    ['01:02:03,004', 3723.004],
-    ['100:00:00,000', 360000],
-    ['00:00:27.980', 27], // a point instead of a comma loses the milliseconds
-    ['00:01', 60],
-    ['5', 18000],
-    [' 00:00: 3,5', 3.005],
-    ['00:00:03,5xyz', 3.005],
-    ['-00:00:01,000', 1], // the sign belongs to the hours field only
-  ])('%s → %s', (text, seconds) => {
-    expect(parseSrtTime(text)).toBe(seconds)
+    ['00:00:27,980', 27_980],
+    ['01:02:03,004', 3_723_004],
+    ['100:00:00,000', 360_000_000],
+    ['00:00:27.980', 27_000], // a point instead of a comma loses the milliseconds
+    ['00:01', 60_000],
+    ['5', 18_000_000],
+    [' 00:00: 3,5', 3005],
+    ['00:00:03,5xyz', 3005],
+    ['-00:00:01,000', 1000], // the sign belongs to the hours field only
+  ])('%s → %s ms', (text, ms) => {
+    expect(parseSrtTime(text)).toBe(ms)
   })
 
   it.each(['', 'xx:00:01,000', '00:aa:01,000', '00:00:,500', '00:00:01,abc'])('%j is not a number', (text) => {
@@ -75,7 +75,7 @@ describe('formatSrtTime', () => {
     [59_999, '00:00:59,999'],
   ])('%s ms → %s and back', (ms, text) => {
     expect(formatSrtTime(ms)).toBe(text)
-    expect(parseSrtTime(text)).toBe(Math.round(ms) / 1000)
+    expect(parseSrtTime(text)).toBe(Math.round(ms))
   })
 })
 

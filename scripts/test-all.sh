@@ -13,9 +13,10 @@ ctest --test-dir host/build --output-on-failure -j "$JOBS"
 echo "== fuzz targets: seed corpora replayed under ASan/UBSan"
 bash scripts/soak.sh --replay
 
-echo "== UI lint and type check (ESLint, vue-tsc)"
+echo "== UI lint, type check and dead code (ESLint, vue-tsc, knip)"
 npx eslint . --max-warnings 0
 npx nuxt typecheck
+npx knip
 
 echo "== UI unit tests"
 npx vitest run

@@ -6,7 +6,7 @@ import { computed, onBeforeUnmount, onMounted, ref, watch, type Ref } from 'vue'
 import type { Hymn, Rendition } from '~/utils/catalogue'
 import {
   applyLiveAction,
-  firstLine,
+  firstTextLine,
   INITIAL_LIVE_STATE,
   liveKeyAction,
   scenePart,
@@ -39,7 +39,7 @@ export interface LivePlayer {
 const RESYNC_MS = 1000
 
 /** What a key was typed into: fields keep their keys, sliders their arrows. */
-export function keyTarget(target: EventTarget | null): KeyTarget {
+function keyTarget(target: EventTarget | null): KeyTarget {
   if (typeof HTMLElement === 'undefined' || !(target instanceof HTMLElement)) return 'other'
   if (target.isContentEditable || target instanceof HTMLTextAreaElement || target instanceof HTMLSelectElement) return 'text'
   if (target instanceof HTMLInputElement) {
@@ -102,7 +102,7 @@ export function useLiveStage(player: LivePlayer) {
     const at = scenePart(stageScene(current.value, player.displayTime.value, { ignoreScreen: true }), steps.value)
     if (at === null) return ''
     const item = stepItem(player.hymn(), at + 1, player.duration.value)
-    return item ? firstLine(item.content) : ''
+    return item ? firstTextLine(item.content) : ''
   })
 
   function publish() {

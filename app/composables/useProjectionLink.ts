@@ -23,7 +23,7 @@ export function sharedClock(): number {
 }
 
 /** How a projection window is opened and closed where the UI runs. */
-export interface ProjectionOpener {
+interface ProjectionOpener {
   open: () => Promise<void>
   close: () => Promise<void>
   /** Set when the place knows by itself whether the window is open (the desktop program). */

@@ -10,8 +10,8 @@ export interface RecentHymn {
   playedAt: number
 }
 
-export const RECENT_HYMNS_KEY = 'orvela_recent_hymns_v1'
-export const RECENT_HYMNS_LIMIT = 30
+const RECENT_HYMNS_KEY = 'orvela_recent_hymns_v1'
+const RECENT_HYMNS_LIMIT = 30
 
 function hasNumericId(entry: unknown): entry is RecentHymn {
   return typeof entry === 'object' && entry !== null && typeof (entry as { id?: unknown }).id === 'number'

@@ -9,7 +9,7 @@ import {
   planPosition, removeHymn, serializePlan, type PlanHymn, type ServicePlan, type VerseChoice,
 } from '~/utils/servicePlan'
 
-export const PLAN_DAMAGED_NOTICE = 'El orden del culto guardado no se pudo leer y se empezó uno vacío.'
+const PLAN_DAMAGED_NOTICE = 'El orden del culto guardado no se pudo leer y se empezó uno vacío.'
 
 function readStored(): string | null {
   try {

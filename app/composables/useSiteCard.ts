@@ -5,12 +5,12 @@ import { computed, toValue, type MaybeRefOrGetter } from 'vue'
 const CARD_PATH = '/site/og-landing.png'
 const CARD_ALT = 'Página principal de Orvela Zorvana: 613 himnos con letra y audio, también sin internet'
 
-export function siteBase(siteUrl: unknown): string {
+function siteBase(siteUrl: unknown): string {
   return String(siteUrl ?? '').replace(/\/+$/, '')
 }
 
 /** The public address of a route: the site address, then the path without a trailing slash ("/" stays). */
-export function pageAddress(siteUrl: unknown, path: string): string {
+function pageAddress(siteUrl: unknown, path: string): string {
   const clean = path.replace(/\/+$/, '')
   return `${siteBase(siteUrl)}${clean || '/'}`
 }

@@ -18,7 +18,7 @@ export interface AudioStatus {
   foundDownloadZip: string | null
 }
 
-export type AudioStage = 'downloading' | 'extracting' | 'done'
+type AudioStage = 'downloading' | 'extracting' | 'done'
 
 /** One step of a running download or import (payload of `AUDIO_PROGRESS_EVENT`). */
 export interface AudioProgress {
@@ -32,7 +32,7 @@ export const AUDIO_PACK_FILE = contract.packFileName
 export const AUDIO_PROGRESS_EVENT = contract.progressEvent
 
 /** Used when the `releasesBase` setting is empty. */
-export const DEFAULT_RELEASES_BASE = 'https://releases.orvela.example/latest'
+const DEFAULT_RELEASES_BASE = 'https://releases.orvela.example/latest'
 
 /** What the panel shows before the host has said anything about the operation. */
 export function startingProgress(): AudioProgress {

@@ -8,7 +8,7 @@ export const RENDITIONS: readonly Rendition[] = ['cantado', 'instrumental', 'aca
 /** Used when the `audioBase` setting is empty. */
 export const DEFAULT_AUDIO_BASE = 'https://audio.orvela.example'
 
-export interface VerseContent {
+interface VerseContent {
   id: number
   /** Lines separated by CR LF (sometimes LF alone). */
   content: string
@@ -66,7 +66,7 @@ export function emptyCatalogue(): HymnCatalogue {
 }
 
 /** 5 → "005"; longer numbers are kept whole. */
-export function padHymnNumber(num: number): string {
+function padHymnNumber(num: number): string {
   return String(num).padStart(3, '0')
 }
 

@@ -89,7 +89,7 @@ export function highlightTime(trackTime: number, offsetMs: number): number {
 }
 
 /** The track time at which the highlight reaches `stageTime`. */
-export function trackTimeFor(stageTime: number, offsetMs: number): number {
+function trackTimeFor(stageTime: number, offsetMs: number): number {
   return stageTime + offsetMs / 1000
 }
 
@@ -292,7 +292,7 @@ export function scenePart(scene: StageScene, steps: readonly Step[]): number | n
 }
 
 /** The first printed line of a part's text, for "Siguiente: …". */
-export function firstLine(content: string): string {
+export function firstTextLine(content: string): string {
   for (const line of content.split(/\r?\n/)) {
     const text = line.trim()
     if (text) return text

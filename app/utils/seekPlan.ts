@@ -9,7 +9,7 @@ import type { VerseChoice } from './servicePlan'
 type SequenceHymn = Pick<Hymn, 'sequence' | 'verses'>
 
 /** How long before its first word a part is entered (the sync tool's own lead). */
-export const WORD_LEAD = 0.02
+const WORD_LEAD = 0.02
 /** Entering a part a hair after its step time keeps a seek that lands early off the part before. */
 const LAND_SLACK = 0.01
 /** How far before a segment's start the clock may read after a seek and still count as inside. */
@@ -17,7 +17,7 @@ const SEEK_SLACK = 0.25
 /** A crossing seen later than this after a segment's end is taken for a seek by the user. */
 const CROSSING_WINDOW = 0.5
 
-export interface SeekSegment {
+interface SeekSegment {
   /** Track time where this stretch starts. */
   from: number
   /** Track time where it ends; null runs to the end of the track. */

@@ -4,10 +4,10 @@
 import { isRendition, type Rendition } from './catalogue'
 
 export const PLAN_STORAGE_KEY = 'orvela-culto-v1'
-export const PLAN_FORMAT = 'orvela-culto'
-export const PLAN_VERSION = 1
+const PLAN_FORMAT = 'orvela-culto'
+const PLAN_VERSION = 1
 /** More than any service needs; a longer list is taken for damage. */
-export const PLAN_MAX_ENTRIES = 200
+const PLAN_MAX_ENTRIES = 200
 
 export interface VerseChoice {
   /** Numbered verses (1, 2, ...) left out; the refrain is never listed here. */
@@ -35,10 +35,6 @@ export type PlanReadResult =
 
 export function emptyPlan(): ServicePlan {
   return { entries: [] }
-}
-
-export function wholeHymn(choice: VerseChoice): boolean {
-  return choice.skip.length === 0 && !choice.repeatRefrain
 }
 
 export function indexOfHymn(plan: ServicePlan, id: number): number {

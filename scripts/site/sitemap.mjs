@@ -2,12 +2,12 @@
 // opening it sees a readable list) and robots.txt pointing at it.
 
 export const SITEMAP_FILE = 'sitemap.xml'
-export const SITEMAP_STYLE_FILE = 'sitemap.xsl'
+const SITEMAP_STYLE_FILE = 'sitemap.xsl'
 
 const escapeXml = text => text.replace(/[&<>"']/g, c => ({ '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', '\'': '&apos;' }[c]))
 
 /** The site's base address without a trailing slash. */
-export function siteBase(siteUrl) {
+function siteBase(siteUrl) {
   return String(siteUrl ?? '').replace(/\/+$/, '')
 }
 

@@ -5,9 +5,9 @@ import { createRng } from './prng.mjs'
 import { asciiTitle, partWords } from './text.mjs'
 import { planTimestamps } from './timing.mjs'
 
-export const SEED = 'orvela-zorvana-muestra-1'
+const SEED = 'orvela-zorvana-muestra-1'
 
-export const TARGETS = {
+const TARGETS = {
   hymns: 613, withRefrain: 377, refrainOnly: 55, verses: 2186, parts: 2976, steps: 3774,
   bibleReferences: 85, emptyVerses: 2, lfParts: 8, singleLineParts: 2, refrainFirst: 6, maxPartId: 3065,
 }

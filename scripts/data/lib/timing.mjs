@@ -5,23 +5,23 @@ import { createRng, hashString } from './prng.mjs'
 import { countSyllables, partWords } from './text.mjs'
 
 // A part's first word is heard this long after its sequence timestamp.
-export const CUE_LEAD_MS = 20
+const CUE_LEAD_MS = 20
 // Silence kept after every spoken word, so each word onset stands out.
 export const WORD_GAP_MS = 40
 // Hymns whose sequence timestamps fall on whole seconds.
-export const WHOLE_SECOND_HYMNS = new Set([219, 281, 312, 331])
+const WHOLE_SECOND_HYMNS = new Set([219, 281, 312, 331])
 // Hymns with the shortest and the longest introduction.
-export const SHORTEST_INTRO = { hymn: 61, ms: 2300 }
-export const LONGEST_INTRO = { hymn: 505, ms: 50060 }
+const SHORTEST_INTRO = { hymn: 61, ms: 2300 }
+const LONGEST_INTRO = { hymn: 505, ms: 50060 }
 
 // Time during which the word is voiced; 0 for tokens without letters, such as "(*)".
-export function voiceMs(word) {
+function voiceMs(word) {
   const syllables = countSyllables(word)
   return syllables === 0 ? 0 : 110 + 150 * syllables
 }
 
 // From the start of a word to the start of the next word of the same part.
-export function advanceMs(word) {
+function advanceMs(word) {
   const voice = voiceMs(word)
   if (voice === 0) return 0
   if (/[.!?…]["”»’]?$/.test(word)) return voice + WORD_GAP_MS + 220
@@ -29,12 +29,12 @@ export function advanceMs(word) {
   return voice + WORD_GAP_MS
 }
 
-export function outroMs(number) {
+function outroMs(number) {
   return 1500 + (hashString(`outro:${number}`) % 2500)
 }
 
 // The parts of a hymn in sung order, resolved from its sequence.
-export function sungParts(hymn) {
+function sungParts(hymn) {
   const steps = [...hymn.sequence].sort((a, b) => a.position - b.position)
   return steps.map((step) => {
     const verse = hymn.verses.find(v => v.id === step.verseId)

@@ -5,7 +5,7 @@ import { writeSrt } from './srt.mjs'
 import { layoutHymn } from './timing.mjs'
 import { IRREGULAR_SRT, PLANTED } from './collection.mjs'
 
-export function regularCues(hymn) {
+function regularCues(hymn) {
   return layoutHymn(hymn).words.map(w => ({ startMs: w.startMs, endMs: w.endMs, lines: [w.text] }))
 }
 

@@ -10,7 +10,7 @@ const ENDINGS = ['de la mañana', 'del peregrino', 'al Rey', 'eterno', 'de esper
   'celestial', 'del alma', 'de paz', 'de victoria', 'de la cruz']
 
 /** Hymns whose texts the tests search for. */
-export const SPECIAL: Record<number, { title: string, lines: string[] }> = {
+const SPECIAL: Record<number, { title: string, lines: string[] }> = {
   12: { title: 'Gracia admirable', lines: ['Gracia admirable del Señor', 'que a un pecador salvó'] },
   23: { title: 'Salmo del pastor', lines: ['Jehová es mi pastor', 'nada me faltará'] },
   123: { title: 'Castillo fuerte es nuestro Dios', lines: ['Castillo fuerte es nuestro Dios', 'defensa y buen escudo'] },
@@ -43,7 +43,7 @@ function hymn(n: number) {
   }
 }
 
-export const CATALOGUE = {
+const CATALOGUE = {
   generatedAt: '2026-01-01T00:00:00.000Z',
   hymns: Array.from({ length: 613 }, (_, i) => hymn(i + 1)),
 }

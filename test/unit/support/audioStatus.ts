@@ -1,12 +1,13 @@
 // Library statuses for the UI tests, built on contract/audio-status.json (the status the host's
 // tests check too) and the host's readiness rule.
-import fixture from '../../../contract/audio-status.json'
+import fixtureJson from '../../../contract/audio-status.json'
 import type { AudioStatus } from '../../../app/utils/audioPack'
 
 /** The host calls a library ready when each rendition folder holds at least this many tracks. */
-export const READY_MINIMUM = 600
+const READY_MINIMUM = 600
 
-export const statusFixture: AudioStatus = fixture
+// Typed, so that a field the contract lacks or adds fails the type check.
+const fixture: AudioStatus = fixtureJson
 
 /** A status with `totalCount` tracks spread over the three renditions and no archive found. */
 export function audioStatus(totalCount: number, extra: Partial<AudioStatus> = {}): AudioStatus {

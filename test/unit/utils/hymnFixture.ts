@@ -6,7 +6,7 @@ import { splitLyricLines } from '../../../app/utils/lyrics'
 
 export const VERSE_1 = 'Cantad al Señor\r\ncon gozo y canción'
 export const REFRAIN = '¡Gloria, gloria!\r\naleluya al Rey'
-export const VERSE_2 = 'Su amor es grande\nsu paz sin fin'
+const VERSE_2 = 'Su amor es grande\nsu paz sin fin'
 export const VERSE_3 = 'Venid, oh pueblos, con voz triunfal'
 
 export function sampleHymn(): Hymn {

@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest'
 import {
   applyLiveAction,
   clampOffset,
-  firstLine,
+  firstTextLine,
   highlightTime,
   idleMessage,
   INITIAL_LIVE_STATE,
@@ -279,12 +279,12 @@ describe('stageScene', () => {
   })
 })
 
-describe('firstLine', () => {
+describe('firstTextLine', () => {
   it.each([
     ['Cantad al Señor\r\ncon gozo', 'Cantad al Señor'],
     ['\r\n  \n  Su amor es grande  \nsu paz', 'Su amor es grande'],
     ['', ''],
   ])('%j → %j', (text, line) => {
-    expect(firstLine(text)).toBe(line)
+    expect(firstTextLine(text)).toBe(line)
   })
 })

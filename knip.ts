@@ -1,0 +1,23 @@
+// Dead-code check of the web half: files, exports and packages nothing reaches.
+import type { KnipConfig } from 'knip'
+
+export default {
+  // Programs run by name (node <file>) from the Makefile, the shell scripts and the benches.
+  entry: [
+    'bench/*.mjs',
+    'scripts/*.mjs',
+    'scripts/data/*.mjs',
+    'scripts/e2e/*.mjs',
+    'scripts/site/screenshots.mjs',
+    'test/e2e/desktop/*.test.mjs',
+  ],
+  project: ['**/*.{ts,mts,mjs,vue}', '!host/**', '!public/**', '!data/**'],
+  ignoreDependencies: [
+    // Read by the icon module from its collection name ('lucide' in nuxt.config.ts).
+    '@iconify-json/lucide',
+    // The checker behind `nuxt typecheck`.
+    'vue-tsc',
+  ],
+  // Debian programs (scripts/apt-packages.txt), not npm packages.
+  ignoreBinaries: ['cmake', 'sox', 'lame', 'dbus-daemon', 'import', 'convert', 'xwininfo', 'xprop', 'findmnt'],
+} satisfies KnipConfig

@@ -17,6 +17,8 @@ export default {
     '@iconify-json/lucide',
     // The checker behind `nuxt typecheck`.
     'vue-tsc',
+    // A Java program run from its package folder by scripts/test-all.sh.
+    'vnu-jar',
   ],
   // Debian programs (scripts/apt-packages.txt), not npm packages.
   ignoreBinaries: ['cmake', 'sox', 'lame', 'dbus-daemon', 'import', 'convert', 'xwininfo', 'xprop', 'findmnt'],

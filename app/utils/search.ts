@@ -231,14 +231,14 @@ function countWholeWords(text: string, term: string): number {
   return count
 }
 
-export const PHRASE_SCORE = 20000
-export const PHRASE_AT_LINE_START_SCORE = 5000
+const PHRASE_SCORE = 20000
+const PHRASE_AT_LINE_START_SCORE = 5000
 
 /**
  * A query of two or more words found as a whole phrase in the lyrics, punctuation and line
  * breaks aside: a line the user remembers finds its hymn. More when the phrase starts a line.
  */
-export function phraseScore(hymn: SearchableHymn, phrase: string): number {
+function phraseScore(hymn: SearchableHymn, phrase: string): number {
   const words = bareWords(phrase)
   if (!words.includes(' ')) return 0
   const entry = folded(hymn)

@@ -33,6 +33,8 @@ export interface LivePlayer {
   seek: (time: number) => void
   setPlaying: (value: boolean) => void
   back: () => void
+  /** Sequence steps not sung today (verses left out of the service plan). */
+  hidden?: () => number[]
 }
 
 // While a track plays the projection runs the clock itself; this corrects the drift.
@@ -53,7 +55,7 @@ function keyTarget(target: EventTarget | null): KeyTarget {
 }
 
 // A menu, popover or dialog open on the page owns the keyboard (Esc closes it, not the page).
-function overlayOpen(): boolean {
+export function overlayOpen(): boolean {
   return document.querySelector('[role="dialog"], [role="alertdialog"], [role="menu"], [role="listbox"]') !== null
 }
 
@@ -87,6 +89,7 @@ export function useLiveStage(player: LivePlayer) {
       offsetMs: settings.offsetMs.value,
       plain: !player.showLyrics.value,
       look: settings.look.value,
+      hidden: player.hidden?.() ?? [],
       changedAt,
     }
   }
@@ -163,7 +166,8 @@ export function useLiveStage(player: LivePlayer) {
 
   watch(
     [hasAudio, player.playing, player.duration, player.ended, player.showLyrics, live, link.screen,
-      settings.endView, settings.offsetMs, settings.look, () => player.hymn().id, () => player.rendition()],
+      settings.endView, settings.offsetMs, settings.look, () => player.hymn().id, () => player.rendition(),
+      () => player.hidden?.()],
     () => publish(),
     { deep: true },
   )

@@ -215,6 +215,8 @@ export interface StageMessage {
   /** The printed text instead of the lit words. */
   plain: boolean
   look: ProjectionLook
+  /** Sequence steps left out of today's singing: the stage never shows them. */
+  hidden: number[]
   /** When the operator last changed something (ms on the shared clock). */
   changedAt: number
 }
@@ -223,7 +225,7 @@ export function idleMessage(now: number): StageMessage {
   return {
     type: 'state', seq: 0, hymnId: null, rendition: 'cantado', time: 0, sampledAt: now, playing: false, duration: 0,
     manual: false, part: -1, titleCard: false, screen: 'normal', ended: false, endView: 'hold', offsetMs: 0,
-    plain: false, look: 'dark', changedAt: now,
+    plain: false, look: 'dark', hidden: [], changedAt: now,
   }
 }
 
@@ -250,8 +252,11 @@ export function readStageMessage(data: unknown): StageMessage | null {
   const flagsOk = [m.playing, m.manual, m.titleCard, m.ended, m.plain].every(v => typeof v === 'boolean')
   const enumsOk = isRendition(m.rendition) && (SCREENS as readonly unknown[]).includes(m.screen)
     && isEndView(m.endView) && isLook(m.look)
-  if (!hymnOk || !numbersOk || !flagsOk || !enumsOk || !finite(m.offsetMs)) return null
-  return { ...(m as unknown as StageMessage), offsetMs: clampOffset(m.offsetMs) }
+  // A message without the list comes from a page that hides nothing.
+  const hidden = m.hidden === undefined ? [] : m.hidden
+  const hiddenOk = Array.isArray(hidden) && hidden.every(k => Number.isInteger(k) && (k as number) >= 0)
+  if (!hymnOk || !numbersOk || !flagsOk || !enumsOk || !hiddenOk || !finite(m.offsetMs)) return null
+  return { ...(m as unknown as StageMessage), hidden: hidden as number[], offsetMs: clampOffset(m.offsetMs) }
 }
 
 /** The track time the message stands for at `now`: it runs on while playing, never past the end. */

@@ -179,8 +179,19 @@ export function followSeekPlan(plan: SeekPlan, segment: number, t: number): Foll
  * at no verse, so the stage never shows them, even when the seek bar is dragged onto one.
  */
 export function filterSequence<T extends SequenceHymn>(hymn: T, plan: SeekPlan | null): T {
-  if (!plan) return hymn
-  return { ...hymn, sequence: hymn.sequence.map((step, k) => (plan.shown[k] ? step : { ...step, verseId: -1 })) }
+  return hideSteps(hymn, plan ? hiddenSteps(plan) : [])
+}
+
+/** Indexes of the sequence steps a plan never sings. */
+export function hiddenSteps(plan: SeekPlan | null): number[] {
+  if (!plan) return []
+  return plan.shown.flatMap((shown, k) => (shown ? [] : [k]))
+}
+
+/** The record with the given steps pointing at no verse (the projection's side of filterSequence). */
+export function hideSteps<T extends SequenceHymn>(hymn: T, hidden: readonly number[]): T {
+  if (hidden.length === 0) return hymn
+  return { ...hymn, sequence: hymn.sequence.map((step, k) => (hidden.includes(k) ? { ...step, verseId: -1 } : step)) }
 }
 
 /** The first printed line of the first part sung with this choice. */

@@ -206,6 +206,13 @@ describe('readStageMessage', () => {
     expect(readStageMessage(structuredClone(message()))).toEqual(message())
   })
 
+  it.each<[string, unknown, number[]]>([
+    ['steps left out', [2, 3], [2, 3]],
+    ['a page that hides nothing (no list)', undefined, []],
+  ])('reads the hidden steps: %s', (_name, hidden, read) => {
+    expect(readStageMessage({ ...message(), hidden })?.hidden).toEqual(read)
+  })
+
   it('clamps an offset out of range', () => {
     expect(readStageMessage(message({ offsetMs: 9000 }))?.offsetMs).toBe(500)
   })
@@ -221,6 +228,9 @@ describe('readStageMessage', () => {
     ['an unknown screen', { ...message(), screen: 'red' }],
     ['an unknown end view', { ...message(), endView: 'list' }],
     ['a missing flag', { ...message(), playing: undefined }],
+    ['hidden steps that are not a list', { ...message(), hidden: '2' }],
+    ['a hidden step below zero', { ...message(), hidden: [-1] }],
+    ['a hidden step of text', { ...message(), hidden: ['2'] }],
   ])('refuses %s', (_name, data) => {
     expect(readStageMessage(data)).toBeNull()
   })

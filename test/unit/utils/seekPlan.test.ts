@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest'
 import type { Hymn, WordCue } from '../../../app/utils/catalogue'
 import { currentItem, wordRows } from '../../../app/utils/lyrics'
 import {
-  buildSeekPlan, filterSequence, firstLine, followSeekPlan, playOrder, verseOptions, verseSummary, type SeekPlan,
+  buildSeekPlan, filterSequence, firstLine, followSeekPlan, hiddenSteps, hideSteps, playOrder, verseOptions, verseSummary, type SeekPlan,
 } from '../../../app/utils/seekPlan'
 import { cuesFor, sampleHymn, TRACK_SECONDS } from './hymnFixture'
 
@@ -196,5 +196,17 @@ describe('following the plan while playing', () => {
     expect(currentItem(staged, 45, TRACK_SECONDS)).toBeNull()
     expect(currentItem(staged, 55, TRACK_SECONDS)?.currentSequence.position).toBe(5)
     expect(filterSequence(hymn, null)).toBe(hymn)
+  })
+
+  it.each([
+    [choice([2]), [2, 3]],
+    [choice([3]), [4, 5]],
+    [choice([1, 3], true), [0, 1, 4, 5]],
+    [choice(), []],
+  ])('the projection hides the same steps as the stage for %j', (picked, hidden) => {
+    const hymn = sampleHymn()
+    const plan = buildSeekPlan(hymn, cuesFor(hymn), picked)
+    expect(hiddenSteps(plan)).toEqual(hidden)
+    expect(hideSteps(hymn, hiddenSteps(plan))).toEqual(filterSequence(hymn, plan))
   })
 })

@@ -1,0 +1,131 @@
+// The hymn page of a hymn in today's plan: its place in the order, the previous and next hymn
+// (buttons and the keys P and N), the verses chosen for it, and what happens when it is over.
+// The chosen verses are sung by seeking the track across the parts left out; the stage record
+// returned here points those parts at no verse, so they are never drawn even mid-seek.
+import { computed, onBeforeUnmount, onMounted, ref, watch, type Ref } from 'vue'
+import { useRouter } from '#imports'
+import type { Hymn, Rendition, WordCue } from '~/utils/catalogue'
+import { buildSeekPlan, filterSequence, followSeekPlan, hiddenSteps } from '~/utils/seekPlan'
+import { wholeHymn, type PlanEntry } from '~/utils/servicePlan'
+import { keyTarget, overlayOpen } from './useLiveStage'
+import { usePlaybackMode } from './usePlaybackMode'
+import { useServicePlan } from './useServicePlan'
+
+export interface PlannedPlayer {
+  hymn: () => Hymn
+  cues: () => readonly WordCue[] | null | undefined
+  /** The time the stage follows; written every frame while the track plays. */
+  displayTime: Ref<number>
+  playing: Ref<boolean>
+  ended: Ref<boolean>
+  seek: (time: number) => void
+  setPlaying: (value: boolean) => void
+}
+
+const HYMN_KEYS: Record<string, 'previous' | 'next'> = { p: 'previous', P: 'previous', n: 'next', N: 'next' }
+
+export function usePlannedHymn(player: PlannedPlayer) {
+  const servicePlan = useServicePlan()
+  const router = useRouter()
+  const { mode } = usePlaybackMode()
+
+  const id = computed(() => player.hymn().id)
+  const position = computed(() => servicePlan.position(id.value))
+  const entry = computed<PlanEntry | null>(() => (position.value ? servicePlan.plan.value.entries[position.value.index]! : null))
+  const positionLabel = computed(() => (position.value ? `${position.value.index + 1} de ${position.value.total}` : ''))
+
+  const seekPlan = computed(() => {
+    const chosen = entry.value
+    if (!chosen || wholeHymn(chosen)) return null
+    return buildSeekPlan(player.hymn(), player.cues(), chosen)
+  })
+  const hidden = computed(() => hiddenSteps(seekPlan.value))
+  /** The record the stage draws: parts left out point at no verse. */
+  const stageHymn = computed(() => filterSequence(player.hymn(), seekPlan.value))
+
+  /** The plan's hymn is over: the page offers the next one instead of leaving. */
+  const finished = ref(false)
+
+  function open(target: PlanEntry | null | undefined) {
+    if (!target) return
+    // Replacing keeps "Volver" pointing at the list, however many hymns were sung.
+    void router.replace(`/online/${target.id}`)
+  }
+  const openPrevious = () => open(position.value?.previous)
+  const openNext = () => open(position.value?.next)
+
+  // --- the chosen verses ---------------------------------------------------------------
+
+  let segment = 0
+  watch(seekPlan, () => { segment = 0 })
+
+  watch(player.displayTime, (t) => {
+    const plan = seekPlan.value
+    if (!plan || finished.value) return
+    const step = followSeekPlan(plan, segment, t)
+    segment = step.segment
+    if (step.end) {
+      player.setPlaying(false)
+      player.ended.value = true
+      return
+    }
+    if (step.seekTo !== undefined) {
+      player.seek(step.seekTo)
+      player.displayTime.value = step.seekTo
+    }
+  })
+
+  // Playing again after the chosen verses are over starts them from the top.
+  watch(player.playing, (now) => {
+    if (!now || !finished.value) return
+    finished.value = false
+    const first = seekPlan.value?.segments[0]
+    if (first && player.displayTime.value > (seekPlan.value?.segments.at(-1)?.to ?? Number.POSITIVE_INFINITY) - 0.5) {
+      segment = 0
+      player.seek(first.from)
+      player.displayTime.value = first.from
+    }
+  })
+
+  /** Called at the end of the track (or of the chosen verses); true when the plan takes over. */
+  function onEnd(): boolean {
+    if (!position.value) return false
+    finished.value = true
+    return true
+  }
+
+  // A rendition picked on the page becomes the plan's choice for this hymn.
+  watch(mode, (r: Rendition) => {
+    if (entry.value && entry.value.rendition !== r && (r !== 'acapella' || player.hymn().hasAcapella)) {
+      servicePlan.setRendition(id.value, r)
+    }
+  })
+
+  // --- keys ----------------------------------------------------------------------------
+
+  function onKeydown(event: KeyboardEvent) {
+    if (event.defaultPrevented || event.isComposing || event.ctrlKey || event.altKey || event.metaKey) return
+    const which = HYMN_KEYS[event.key]
+    if (!which || !position.value || keyTarget(event.target) === 'text' || overlayOpen()) return
+    event.preventDefault()
+    if (which === 'previous') openPrevious()
+    else openNext()
+  }
+  onMounted(() => window.addEventListener('keydown', onKeydown))
+  onBeforeUnmount(() => window.removeEventListener('keydown', onKeydown))
+
+  return {
+    position,
+    positionLabel,
+    entry,
+    seekPlan,
+    hidden,
+    stageHymn,
+    finished,
+    openPrevious,
+    openNext,
+    onEnd,
+  }
+}
+
+export type PlannedHymn = ReturnType<typeof usePlannedHymn>

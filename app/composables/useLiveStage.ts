@@ -41,7 +41,7 @@ export interface LivePlayer {
 const RESYNC_MS = 1000
 
 /** What a key was typed into: fields keep their keys, sliders their arrows. */
-function keyTarget(target: EventTarget | null): KeyTarget {
+export function keyTarget(target: EventTarget | null): KeyTarget {
   if (typeof HTMLElement === 'undefined' || !(target instanceof HTMLElement)) return 'other'
   if (target.isContentEditable || target instanceof HTMLTextAreaElement || target instanceof HTMLSelectElement) return 'text'
   if (target instanceof HTMLInputElement) {

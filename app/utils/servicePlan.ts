@@ -37,6 +37,10 @@ export function emptyPlan(): ServicePlan {
   return { entries: [] }
 }
 
+export function wholeHymn(choice: VerseChoice): boolean {
+  return choice.skip.length === 0 && !choice.repeatRefrain
+}
+
 export function indexOfHymn(plan: ServicePlan, id: number): number {
   return plan.entries.findIndex(e => e.id === id)
 }

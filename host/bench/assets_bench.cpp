@@ -22,7 +22,7 @@ void serve(benchmark::State& state, const char* url) {
   std::size_t bytes = 0;
   for (auto _ : state) {
     auto answer = orvela::assets::serve_asset(store, url);
-    bytes = answer.body.size();
+    bytes = answer.bytes().size();
     benchmark::DoNotOptimize(answer);
   }
   state.counters["body_bytes"] = static_cast<double>(bytes);
@@ -42,7 +42,8 @@ const fs::path& body_file(const char* url) {
   if (added) {
     std::string templ = (fs::temp_directory_path() / "orvela-asset-XXXXXX").string();
     const int fd = mkstemp(templ.data());
-    const auto body = orvela::assets::serve_asset(orvela::embedded_asset_store(), url).body;
+    const auto answer = orvela::assets::serve_asset(orvela::embedded_asset_store(), url);
+    const auto body = answer.bytes();
     if (fd < 0 || write(fd, body.data(), body.size()) != static_cast<ssize_t>(body.size())) std::abort();
     close(fd);
     it->second = templ;

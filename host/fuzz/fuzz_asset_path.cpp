@@ -81,10 +81,10 @@ void check_resolution(std::string_view in) {
   const auto stored = store().get(r.key);
   check(stored.has_value());
   if (r.key.ends_with(".html")) {
-    const std::string_view text(reinterpret_cast<const char*>(r.body.data()), r.body.size());
+    const std::string_view text(reinterpret_cast<const char*>(r.body->data()), r.body->size());
     check(is_utf8(text));
   } else {
-    check(*stored == r.body);
+    check(*stored == *r.body);
   }
 }
 

@@ -3,7 +3,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <atomic>
 #include <random>
+#include <thread>
 
 #include <unistd.h>
 
@@ -15,7 +17,7 @@ using namespace orvela::assets;
 namespace {
 
 Bytes bytes(std::string_view text) { return {text.begin(), text.end()}; }
-std::string text(const Bytes& b) { return {b.begin(), b.end()}; }
+std::string text(std::span<const std::uint8_t> b) { return {b.begin(), b.end()}; }
 
 const std::string kRoot = "<!DOCTYPE html><html lang=\"es\"><body>root</body></html>";
 const std::string kHymn12 = "<!DOCTYPE html><html><body>hymn 12</body></html>";
@@ -79,7 +81,7 @@ TEST(Resolve, FallbacksNeverPickTheShellPages) {
 
 TEST(Resolve, HtmlIsRepairedToValidUtf8) {
   const auto r = resolveAsset(store(), "/broken.html");
-  EXPECT_EQ(text(r.body), "<html>\xEF\xBF\xBD( bad</html>");
+  EXPECT_EQ(text(*r.body), "<html>\xEF\xBF\xBD( bad</html>");
 }
 
 TEST(Resolve, NotFoundNamesTheCleanedPath) {
@@ -90,7 +92,7 @@ TEST(Resolve, NotFoundNamesTheCleanedPath) {
   const auto answer = serve_asset(empty, "app://localhost/x%C3%B1o/");
   EXPECT_EQ(answer.status, 500);
   EXPECT_EQ(answer.content_type, "text/plain");
-  EXPECT_EQ(text(answer.body), "asset not found: x\xC3\xB1o");
+  EXPECT_EQ(text(answer.bytes()), "asset not found: x\xC3\xB1o");
 }
 
 TEST(Resolve, DamagedEntryCountsAsMissing) {
@@ -152,23 +154,23 @@ TEST(Serve, AnswersWithTypeCorsAndBody) {
   const auto a = serve_asset(store(), "app://localhost/online/12?abc#frag");
   EXPECT_EQ(a.status, 200);
   EXPECT_EQ(a.content_type, "text/html");
-  EXPECT_EQ(text(a.body), kHymn12);
+  EXPECT_EQ(text(a.bytes()), kHymn12);
   ASSERT_EQ(a.headers.size(), 1u);
   EXPECT_EQ(a.headers[0].first, "Access-Control-Allow-Origin");
   EXPECT_EQ(a.headers[0].second, "app://localhost");
 
   const auto payload = serve_asset(store(), "app://localhost/online/12/_payload.json?abc123");
   EXPECT_EQ(payload.content_type, "application/json");
-  EXPECT_EQ(text(payload.body), "[{\"hymn\":12}]");
+  EXPECT_EQ(text(payload.bytes()), "[{\"hymn\":12}]");
 
   const auto script = serve_asset(store(), "app://localhost/missing.js");
   EXPECT_EQ(script.status, 200);
   EXPECT_EQ(script.content_type, "text/javascript");
-  EXPECT_EQ(text(script.body), kRoot);
+  EXPECT_EQ(text(script.bytes()), kRoot);
 
-  EXPECT_EQ(text(serve_asset(store(), "app://localhost/").body), text(serve_asset(store(), "app://localhost/index.html").body));
+  EXPECT_EQ(text(serve_asset(store(), "app://localhost/").bytes()), text(serve_asset(store(), "app://localhost/index.html").bytes()));
   // Another origin gives an empty path, hence the root page.
-  EXPECT_EQ(text(serve_asset(store(), "app://elsewhere/online/12").body), kRoot);
+  EXPECT_EQ(text(serve_asset(store(), "app://elsewhere/online/12").bytes()), kRoot);
 }
 
 TEST(Store, RoundTripsRandomAndEmptyFiles) {
@@ -188,6 +190,60 @@ TEST(Store, RoundTripsRandomAndEmptyFiles) {
   }
   EXPECT_FALSE(s.get("/f").has_value());
   EXPECT_FALSE(s.get("/F/1").has_value());
+}
+
+// The decompressed-file cache: a file asked for again is the same bytes without a new copy,
+// big files never crowd it, and what it holds stays under its budget.
+TEST(AssetCache, KeepsRecentFilesAndStaysWithinItsBudget) {
+  constexpr std::size_t kMiB = 1u << 20;
+  static_assert(AssetStore::kCacheBudget == 4 * kMiB, "the sizes below are chosen for a 4 MiB budget");
+  std::map<std::string, Bytes> files;
+  for (int i = 0; i < 5; ++i) files["/mib/" + std::to_string(i)] = Bytes(kMiB, static_cast<std::uint8_t>('a' + i));
+  files["/huge"] = Bytes(3 * kMiB, 'h');
+  files["/broken.html"] = bytes("<p>\xC3\x28</p>");
+  const auto s = AssetStore::from_files(files, 1);
+
+  const auto first = s.get_shared("/mib/0");
+  ASSERT_TRUE(first);
+  EXPECT_EQ(*first, files["/mib/0"]);
+  EXPECT_EQ(s.get_shared("/mib/0"), first) << "a file asked for again is served from the cache";
+
+  EXPECT_NE(s.get_shared("/huge"), s.get_shared("/huge")) << "a file over half the budget is never kept";
+  EXPECT_EQ(s.get_shared("/mib/0"), first) << "and it pushed nothing out";
+
+  // Four more files of 1 MiB: the least recently used one must go, the others stay.
+  for (int i = 1; i < 4; ++i) ASSERT_TRUE(s.get_shared("/mib/" + std::to_string(i)));
+  EXPECT_EQ(s.get_shared("/mib/0"), first) << "touched last, so kept";
+  const auto second = s.get_shared("/mib/1");  // now /mib/2 is the oldest
+  ASSERT_TRUE(s.get_shared("/mib/4"));
+  EXPECT_EQ(s.get_shared("/mib/1"), second);
+  EXPECT_EQ(s.get_shared("/mib/0"), first);
+  const auto again = s.get_shared("/mib/2");
+  EXPECT_EQ(*again, files["/mib/2"]) << "an evicted file comes back whole";
+
+  EXPECT_FALSE(s.get_shared("/missing"));
+  // The cache holds the stored bytes; the HTML repair is the answer's own and leaves them alone.
+  EXPECT_EQ(text(*resolveAsset(s, "/broken.html").body), "<p>\xEF\xBF\xBD(</p>");
+  EXPECT_EQ(text(*s.get_shared("/broken.html")), "<p>\xC3\x28</p>");
+}
+
+TEST(AssetCache, ManyThreadsGetTheRightBytes) {
+  std::map<std::string, Bytes> files;
+  for (int i = 0; i < 64; ++i) files["/f/" + std::to_string(i)] = Bytes(200000 + static_cast<std::size_t>(i), static_cast<std::uint8_t>(i));
+  const auto s = AssetStore::from_files(files, 1);
+  std::atomic<int> wrong = 0;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([&, t] {
+      for (int n = 0; n < 400; ++n) {
+        const auto key = "/f/" + std::to_string((n * 7 + t * 13) % 64);
+        const auto got = s.get_shared(key);
+        if (!got || *got != files.at(key)) ++wrong;
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(wrong.load(), 0);
 }
 
 #include "assets/packer.hpp"

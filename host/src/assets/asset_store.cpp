@@ -1,6 +1,9 @@
 #include "assets/asset_store.hpp"
 
 #include <algorithm>
+#include <list>
+#include <mutex>
+#include <unordered_map>
 
 #include <brotli/decode.h>
 #include <brotli/encode.h>
@@ -15,8 +18,16 @@ struct AssetStore::Owned {
   Bytes blob;
 };
 
+// Least recently used first out, by entry position in the index.
+struct AssetStore::Cache {
+  std::mutex mutex;
+  std::list<std::pair<std::size_t, SharedBytes>> recent;  // front: the last one served
+  std::unordered_map<std::size_t, decltype(recent)::iterator> where;
+  std::size_t bytes = 0;
+};
+
 AssetStore::AssetStore(std::span<const IndexEntry> index, std::span<const std::uint8_t> blob)
-    : index_(index), blob_(blob) {}
+    : index_(index), blob_(blob), cache_(std::make_shared<Cache>()) {}
 
 AssetStore AssetStore::from_files(const std::map<std::string, Bytes>& files, int quality) {
   auto owned = std::make_shared<Owned>();
@@ -34,12 +45,50 @@ AssetStore AssetStore::from_files(const std::map<std::string, Bytes>& files, int
   return store;
 }
 
-std::optional<Bytes> AssetStore::get(std::string_view key) const {
+const IndexEntry* AssetStore::find(std::string_view key) const {
   const auto it = std::lower_bound(index_.begin(), index_.end(), key,
                                    [](const IndexEntry& e, std::string_view k) { return e.key < k; });
-  if (it == index_.end() || it->key != key) return std::nullopt;
-  if (it->offset > blob_.size() || it->length > blob_.size() - it->offset) return std::nullopt;
-  return brotli_decompress(blob_.subspan(it->offset, it->length));
+  if (it == index_.end() || it->key != key) return nullptr;
+  if (it->offset > blob_.size() || it->length > blob_.size() - it->offset) return nullptr;
+  return &*it;
+}
+
+std::optional<Bytes> AssetStore::get(std::string_view key) const {
+  const IndexEntry* entry = find(key);
+  if (!entry) return std::nullopt;
+  return brotli_decompress(blob_.subspan(entry->offset, entry->length));
+}
+
+SharedBytes AssetStore::get_shared(std::string_view key) const {
+  const IndexEntry* entry = find(key);
+  if (!entry) return nullptr;
+  const auto slot = static_cast<std::size_t>(entry - index_.data());
+  Cache& cache = *cache_;
+  {
+    const std::lock_guard lock(cache.mutex);
+    if (const auto hit = cache.where.find(slot); hit != cache.where.end()) {
+      cache.recent.splice(cache.recent.begin(), cache.recent, hit->second);
+      return hit->second->second;
+    }
+  }
+  // Decompressed outside the lock: two threads may both do it once, and one copy is kept.
+  auto data = brotli_decompress(blob_.subspan(entry->offset, entry->length));
+  if (!data) return nullptr;
+  auto shared = std::make_shared<const Bytes>(std::move(*data));
+  // A file bigger than half the budget would push out everything else for one request.
+  if (shared->size() > kCacheBudget / 2) return shared;
+  const std::lock_guard lock(cache.mutex);
+  if (cache.where.contains(slot)) return shared;
+  cache.recent.emplace_front(slot, shared);
+  cache.where.emplace(slot, cache.recent.begin());
+  cache.bytes += shared->size();
+  while (cache.bytes > kCacheBudget) {
+    const auto& [old_slot, old_bytes] = cache.recent.back();
+    cache.bytes -= old_bytes->size();
+    cache.where.erase(old_slot);
+    cache.recent.pop_back();
+  }
+  return shared;
 }
 
 Bytes brotli_compress(std::span<const std::uint8_t> data, int quality, int lgwin) {

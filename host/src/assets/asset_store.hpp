@@ -20,6 +20,7 @@ struct IndexEntry {
 };
 
 using Bytes = std::vector<std::uint8_t>;
+using SharedBytes = std::shared_ptr<const Bytes>;
 
 class AssetStore {
  public:
@@ -32,11 +33,21 @@ class AssetStore {
   // Decompressed bytes of the entry; nothing when absent or when its data is damaged.
   std::optional<Bytes> get(std::string_view key) const;
 
+  // The same bytes, shared: the most recently served files stay decompressed (up to
+  // kCacheBudget bytes in all), so a page asking again for the catalogue or a script costs no
+  // decompression and no copy. Null when absent or damaged. Safe from any thread.
+  SharedBytes get_shared(std::string_view key) const;
+
+  static constexpr std::size_t kCacheBudget = 4u << 20;
+
  private:
   struct Owned;
+  struct Cache;
+  const IndexEntry* find(std::string_view key) const;
   std::span<const IndexEntry> index_;
   std::span<const std::uint8_t> blob_;
   std::shared_ptr<Owned> owned_;
+  std::shared_ptr<Cache> cache_;
 };
 
 Bytes brotli_compress(std::span<const std::uint8_t> data, int quality, int lgwin = 22);

@@ -117,15 +117,17 @@ Resolution resolveAsset(const AssetStore& store, std::string_view request_path) 
   const std::array<std::string, 4> candidates = {p, p + ".html", p + "/index.html", "index.html"};
   for (const auto& candidate : candidates) {
     auto key = to_key(candidate);
-    if (auto bytes = store.get(key)) {
+    if (auto bytes = store.get_shared(key)) {
       result.found = true;
       if (ends_with(key, ".html")) {
         const std::string_view as_text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
-        const auto repaired = utf8_lossy(as_text);
-        bytes->assign(repaired.begin(), repaired.end());
+        if (!is_valid_utf8(as_text)) {
+          const auto repaired = utf8_lossy(as_text);
+          bytes = std::make_shared<const Bytes>(repaired.begin(), repaired.end());
+        }
       }
       result.key = std::move(key);
-      result.body = std::move(*bytes);
+      result.body = std::move(bytes);
       return result;
     }
   }
@@ -150,8 +152,8 @@ SchemeResponse serve_asset(const AssetStore& store, std::string_view url) {
   response.headers.emplace_back("Access-Control-Allow-Origin", std::string(kAppOrigin));
   if (resolution.found) {
     response.status = 200;
-    response.content_type = contentTypeFor(resolution.body, resolution.path);
-    response.body = std::move(resolution.body);
+    response.content_type = contentTypeFor(*resolution.body, resolution.path);
+    response.shared_body = std::move(resolution.body);
   } else {
     response.status = 500;
     response.content_type = "text/plain";

@@ -16,7 +16,7 @@ namespace orvela::assets {
 struct Resolution {
   bool found = false;
   std::string key;    // winning key, when found
-  Bytes body;         // its bytes (HTML repaired to valid UTF-8)
+  SharedBytes body;   // its bytes (HTML repaired to valid UTF-8), shared with the store's cache
   std::string path;   // the cleaned request path: decides the content type; named when not found
 };
 

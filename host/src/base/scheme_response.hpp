@@ -3,6 +3,8 @@
 // shell only copies it into the web view's response.
 
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,6 +16,10 @@ struct SchemeResponse {
   std::string content_type;
   std::vector<std::pair<std::string, std::string>> headers;
   std::vector<std::uint8_t> body;
+  // Set instead of `body` when the bytes are shared with a cache: handed over without a copy.
+  std::shared_ptr<const std::vector<std::uint8_t>> shared_body;
+
+  std::span<const std::uint8_t> bytes() const { return shared_body ? std::span(*shared_body) : std::span(body); }
 };
 
 }  // namespace orvela

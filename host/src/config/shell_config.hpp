@@ -12,6 +12,8 @@ namespace orvela {
 // The private scheme that serves the UI, and the one origin of every UI page.
 inline constexpr std::string_view kAppScheme = "app";
 inline constexpr std::string_view kAppOrigin = "app://localhost";
+// The program starts on the hymn list itself: loading "/" first cost a second page load.
+inline constexpr std::string_view kStartPath = "/online";
 
 struct WindowSettings {
   std::string label;  // the name the capability table grants operations to

@@ -135,7 +135,7 @@ void HostWindow::open(bridge::Dispatch dispatch) {
                    }),
                    this);
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
-  webkit_web_view_load_uri(view_, (std::string(kAppOrigin) + "/").c_str());
+  webkit_web_view_load_uri(view_, (std::string(kAppOrigin) + std::string(kStartPath)).c_str());
   gtk_widget_show_all(window_);
   gtk_window_present(GTK_WINDOW(window_));
 }

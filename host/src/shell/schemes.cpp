@@ -16,10 +16,13 @@ namespace {
 
 // Finishes `request` with `answer`. Main thread only: WebKit must not be finished from a worker.
 void finish(WebKitURISchemeRequest* request, SchemeResponse answer) {
-  const gsize size = answer.body.size();
-  auto* owned = new std::vector<std::uint8_t>(std::move(answer.body));
-  const GBytesPtr bytes(g_bytes_new_with_free_func(
-      owned->data(), owned->size(), [](gpointer p) { delete static_cast<std::vector<std::uint8_t>*>(p); }, owned));
+  // The bytes stay where they are (the answer's own, or the asset cache's) until WebKit is done.
+  using Shared = std::shared_ptr<const std::vector<std::uint8_t>>;
+  auto* owned = new Shared(answer.shared_body ? std::move(answer.shared_body)
+                                              : std::make_shared<const std::vector<std::uint8_t>>(std::move(answer.body)));
+  const gsize size = (*owned)->size();
+  const GBytesPtr bytes(g_bytes_new_with_free_func((*owned)->data(), size,
+                                                   [](gpointer p) { delete static_cast<Shared*>(p); }, owned));
   GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes.get()));
   GObjectPtr<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(size)));
   webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(answer.status), nullptr);

@@ -34,6 +34,10 @@ test('the window shows the embedded UI with its title and minimum size', async (
 
 test('the app opens on the hymn list and going back does not return to the landing page', async () => {
   await app.waitFor(() => location.pathname === '/online')
+  // The list is the first document of the window, not a redirect from "/".
+  const first = await app.run(() => performance.getEntriesByType('navigation')[0]?.name)
+  assert.ok(first.ok, JSON.stringify(first))
+  assert.equal(new URL(first.v).pathname, '/online')
   await app.back()
   await new Promise(r => setTimeout(r, 500))
   const url = await app.url()

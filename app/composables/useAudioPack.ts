@@ -1,6 +1,7 @@
 // Audio pack client: the local audio library's state in shared UI state, and the host
 // operations that install the pack (download, import from a chosen file or from the
-// archive found in Descargas) with their progress. Outside the desktop host it is inert.
+// archive found in Descargas) with their progress, and cancelling the one that runs. Outside
+// the desktop host it is inert.
 import { computed } from 'vue'
 import { useRuntimeConfig, useState } from '#imports'
 import {
@@ -80,6 +81,18 @@ export function useAudioPack() {
     }
   }
 
+  /** Stops the running download or import; its call then fails with the host's text. */
+  async function cancelAudioTask() {
+    if (!detectDesktopHost() || !busy.value) return
+    try {
+      const { invoke } = await hostClient()
+      await invoke('cancel_audio_task')
+    }
+    catch (err) {
+      errorMessage.value = errorText(err)
+    }
+  }
+
   async function downloadAudioPack() {
     const url = downloadUrl.value
     await runPackTask(host => host.invoke('download_audio_pack', { url }))
@@ -122,5 +135,6 @@ export function useAudioPack() {
     downloadAudioPack,
     importAudioZipFromDisk,
     importDetectedZip,
+    cancelAudioTask,
   }
 }

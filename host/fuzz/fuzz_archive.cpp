@@ -1,7 +1,8 @@
 // Arbitrary bytes as an audio pack: the extraction (libzip plus our own walk of the central
-// directory for NUL bytes in names) must never write outside the library, never leave a link,
-// and fail only with the texts the host promises. Works in a tmpfs folder so that the per-track
-// fsync costs nothing.
+// directory: raw names, entry places, data before the archive) must never write outside the
+// library, never leave a link or a temporary file, write nothing when it refuses the archive as
+// a whole, and fail only with the texts the host promises. Works in a tmpfs folder so that the
+// per-track fsync costs nothing.
 
 #include <unistd.h>
 
@@ -32,10 +33,18 @@ const fs::path& work_dir() {
   return dir;
 }
 
+constexpr std::string_view kDeflate64 =
+    "El paquete usa la compresión Deflate64, que no se puede leer. Vuelva a comprimirlo como ZIP estándar "
+    "(Deflate) e impórtelo de nuevo.";
+
+// Refusals that come before anything is written.
+bool refused_whole(const std::string& text) { return text.starts_with("Archivo ZIP invalido: ") || text == kDeflate64; }
+
 bool promised(const std::string& text, const std::string& library) {
+  if (refused_whole(text)) return true;
   for (std::string_view prefix :
-       {"Archivo ZIP invalido: ", "Error leyendo entrada #", "Error creando temporal ",
-        "Error guardando ", "El archivo ZIP no contiene pistas .mp3 en cantado/, instrumental/ ni acapella/."}) {
+       {"Error leyendo entrada #", "Error creando temporal ", "Error guardando ",
+        "El archivo ZIP no contiene pistas .mp3 en cantado/, instrumental/ ni acapella/."}) {
     if (text.starts_with(prefix)) return true;
   }
   return text.starts_with("Error escribiendo " + library + "/") ||
@@ -59,6 +68,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   app.clear_events();
   const auto r = audio_pack::extract_zip_into_dir(app, zip, library);
   if (!r) check(promised(r.error(), library.string()));
+  // An archive refused as a whole (entries sharing bytes or lying outside the file, data no
+  // reader here can inflate) leaves not even a folder.
+  if (!r && refused_whole(r.error())) check(!fs::exists(library));
 
   for (const auto& e : fs::recursive_directory_iterator(root)) {
     const fs::path rel = fs::relative(e.path(), root);
@@ -71,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (fs::is_directory(st)) {
       check(inside == "cantado" || inside == "instrumental" || inside == "acapella");
     } else if (inside.find('/') == std::string::npos) {
-      check(inside.ends_with(".tmp"));
+      check(false);  // a temporary file outlived its entry
     } else {
       const std::string folder = inside.substr(0, inside.find('/'));
       check(folder == "cantado" || folder == "instrumental" || folder == "acapella");

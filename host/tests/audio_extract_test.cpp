@@ -102,6 +102,7 @@ struct PlacementCase {
   const char* label;
   std::string entry;
   std::string destination;  // relative to the library; empty: skipped
+  zip_flags_t flags = ZIP_FL_ENC_GUESS;
   friend void PrintTo(const PlacementCase& c, std::ostream* os) { *os << c.label; }
 };
 class Placement : public ::testing::TestWithParam<PlacementCase> {};
@@ -116,7 +117,7 @@ TEST_P(Placement, EntryLandsInItsRenditionFolderOrIsSkipped) {
     if (!c.entry.empty() && (c.entry.back() == '/')) {
       w.add_dir(c.entry);
     } else {
-      w.add(c.entry, "track-bytes");
+      w.add(c.entry, "track-bytes", false, c.flags);
     }
     w.close();
   }
@@ -147,7 +148,13 @@ INSTANTIATE_TEST_SUITE_P(
         PlacementCase{"deep_title", "pack/Instrumental/001 - Title.mp3", "instrumental/001 - Title.mp3"},
         PlacementCase{"dot_parts_dropped", "./cantado/./004.mp3", "cantado/004.mp3"},
         PlacementCase{"parent_inside", "cantado/a/../005.mp3", ""},
-        PlacementCase{"backslash_is_not_a_separator", "cantado\\006.mp3", ""},
+        PlacementCase{"backslash_separates_without_slash", "orvela-audios\\cantado\\006.mp3", "cantado/006.mp3"},
+        PlacementCase{"backslash_drive", "C:\\pack\\Acapella\\010.mp3", "acapella/010.mp3"},
+        PlacementCase{"backslash_parent", "..\\cantado\\011.mp3", ""},
+        PlacementCase{"backslash_absolute_ish", "\\cantado\\012.mp3", "cantado/012.mp3"},
+        PlacementCase{"backslash_below_rendition", "cantado\\sub\\013.mp3", ""},
+        // flagged UTF-8 "cantado\\canción.mp3": the flag says the name is exact, one component
+        PlacementCase{"backslash_in_flagged_name", "cantado\\canci\xC3\xB3n.mp3", "", ZIP_FL_ENC_UTF_8},
         PlacementCase{"backslash_folder_entry", "cantado\\", ""},
         PlacementCase{"backslash_dots_hidden", "cantado/..\\..\\x.mp3", ""},
         PlacementCase{"backslash_plain_name", "cantado/a\\..\\..\\x.mp3", "cantado/a\\..\\..\\x.mp3"},
@@ -172,9 +179,18 @@ class NameDecoding : public ::testing::TestWithParam<NameCase> {};
 TEST_P(NameDecoding, FollowsTheUtf8FlagElseCodePage437) {
   FakeAppHandle app;
   const fs::path zip = app.root() / "archives" / "names.zip";
-  {
+  const std::string& stored = GetParam().stored;
+  if (GetParam().flags == ZIP_FL_ENC_CP437) {
+    // The writer refuses unflagged names that read as UTF-8: store an ASCII stand-in of the
+    // same length (written without the flag) and put the bytes in place afterwards.
+    const std::string stand_in(stored.size(), 'Q');
+    write_zip(zip, {{stand_in, "bytes"}});
+    std::string bytes = read_file(zip);
+    for (std::size_t at : orvela::test::find_all(bytes, stand_in)) bytes.replace(at, stored.size(), stored);
+    write_file(zip, bytes);
+  } else {
     ZipWriter w(zip);
-    w.add(GetParam().stored, "bytes", false, GetParam().flags);
+    w.add(stored, "bytes", false, GetParam().flags);
     w.close();
   }
   ASSERT_TRUE(ap::extract_zip_into_dir(app, zip, app.library()));
@@ -186,10 +202,19 @@ INSTANTIATE_TEST_SUITE_P(
         // flagged UTF-8 "cantado/canción.mp3"
         NameCase{"utf8_flag", "cantado/canci\xC3\xB3n.mp3", ZIP_FL_ENC_UTF_8, "cantado/canci\xC3\xB3n.mp3"},
         // CP437 0xA2 is "ó"
-        NameCase{"cp437", "cantado/canci\xA2n.mp3", ZIP_FL_ENC_CP437, "cantado/canci\xC3\xB3n.mp3"}),
+        NameCase{"cp437", "cantado/canci\xA2n.mp3", ZIP_FL_ENC_CP437, "cantado/canci\xC3\xB3n.mp3"},
+        // unflagged but valid UTF-8, decomposed as macOS writes it: "o" + U+0301 becomes "ó"
+        NameCase{"unflagged_nfd", "cantado/001 - Cancio\xCC\x81n.mp3", ZIP_FL_ENC_CP437,
+                 "cantado/001 - Canci\xC3\xB3n.mp3"},
+        NameCase{"unflagged_nfc", "cantado/002 - \xC3\x91" "and\xC3\xBA.mp3", ZIP_FL_ENC_CP437,
+                 "cantado/002 - \xC3\x91" "and\xC3\xBA.mp3"},
+        // 0x81 0xA4 cannot be UTF-8: code page 437 "üñ"
+        NameCase{"unflagged_not_utf8", "cantado/\x81\xA4.mp3", ZIP_FL_ENC_CP437, "cantado/\xC3\xBC\xC3\xB1.mp3"},
+        // the flag wins even over decomposed text: the name is kept as stored
+        NameCase{"flagged_nfd_kept", "cantado/Cancio\xCC\x81n.mp3", ZIP_FL_ENC_UTF_8, "cantado/Cancio\xCC\x81n.mp3"}),
     [](const auto& info) { return std::string(info.param.label); });
 
-TEST(NameDecoding, UnflaggedUtf8BytesAreReadAsCodePage437NotGuessed) {
+TEST(NameDecoding, UnflaggedNamesThatReadAsUtf8AreTakenAsUtf8) {
   FakeAppHandle app;
   const fs::path zip = app.root() / "archives" / "names.zip";
   write_zip(zip, {{"cantado/QQ.mp3", "bytes"}});  // ASCII: stored without the UTF-8 flag
@@ -200,9 +225,8 @@ TEST(NameDecoding, UnflaggedUtf8BytesAreReadAsCodePage437NotGuessed) {
   }
   write_file(zip, bytes);
   ASSERT_TRUE(ap::extract_zip_into_dir(app, zip, app.library()));
-  // 0xC3 0xB3 in code page 437 are the box-drawing characters U+251C and U+2502.
-  EXPECT_EQ(library_files(app.library()),
-            std::set<std::string>{"cantado/\xE2\x94\x9C\xE2\x94\x82.mp3"});
+  // In code page 437 0xC3 0xB3 would be the box-drawing characters U+251C and U+2502.
+  EXPECT_EQ(library_files(app.library()), std::set<std::string>{"cantado/\xC3\xB3.mp3"});
 }
 
 // ---- what gets written, and how ----
@@ -358,7 +382,7 @@ TEST(ExtractFailure, EncryptedEntryStopsAfterEarlierEntries) {
             (std::set<std::string>{"cantado/000.mp3", "cantado/001.mp3", "acapella/003.mp3"}));
 }
 
-TEST(ExtractFailure, CrcMismatchKeepsOldTrackAndLeavesTemporaryFile) {
+TEST(ExtractFailure, CrcMismatchKeepsOldTrackAndLeavesNoTemporaryFile) {
   FakeAppHandle app;
   write_file(app.library() / "cantado" / "001.mp3", "old complete track");
   const fs::path zip = app.root() / "archives" / "crc.zip";
@@ -375,7 +399,7 @@ TEST(ExtractFailure, CrcMismatchKeepsOldTrackAndLeavesTemporaryFile) {
   const auto dest = (app.library() / "cantado" / "001.mp3").string();
   EXPECT_EQ(r.error(), "Error escribiendo " + dest + ": CRC error");
   EXPECT_EQ(read_file(dest), "old complete track");
-  EXPECT_TRUE(fs::exists(app.library() / "cantado_001.mp3.0.tmp"));
+  EXPECT_FALSE(fs::exists(app.library() / "cantado_001.mp3.0.tmp"));
 }
 
 TEST(ExtractFailure, EntryInflatingBeyondItsDeclaredSizeStops) {
@@ -402,9 +426,7 @@ TEST(ExtractFailure, EntryInflatingBeyondItsDeclaredSizeStops) {
   ASSERT_FALSE(r);
   const auto dest = (app.library() / "cantado" / "001.mp3").string();
   EXPECT_TRUE(r.error().starts_with("Error escribiendo " + dest + ": ")) << r.error();
-  const auto temp = app.library() / "cantado_001.mp3.0.tmp";
-  ASSERT_TRUE(fs::exists(temp));
-  EXPECT_LE(fs::file_size(temp), 1000u);
+  EXPECT_FALSE(fs::exists(app.library() / "cantado_001.mp3.0.tmp"));
   EXPECT_FALSE(fs::exists(dest));
 }
 
@@ -416,7 +438,7 @@ TEST(ExtractFailure, EntryDeclaringMoreThanTheFreeSpaceIsRefusedBeforeWriting) {
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(), "Error escribiendo " + (app.library() / "cantado" / "001.mp3").string() +
                            ": No space left on device");
-  EXPECT_EQ(fs::file_size(app.library() / "cantado_001.mp3.0.tmp"), 0u);
+  EXPECT_FALSE(fs::exists(app.library())) << "refused before any folder or file was written";
 }
 
 // ---- ZIP64 ----

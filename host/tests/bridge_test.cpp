@@ -4,7 +4,9 @@
 
 #include <filesystem>
 #include <future>
+#include <optional>
 
+#include "audio_pack/audio_pack.hpp"
 #include "audio_pack/commands.hpp"
 #include "bridge/commands.hpp"
 #include "bridge/events.hpp"
@@ -113,6 +115,19 @@ TEST(Dispatch, StatusAnswersAtOnceWithEveryFieldInOrder) {
                                             "totalCount", "installedBytes", "targetDir", "foundDownloadZip"}));
   EXPECT_EQ(status["totalCount"], 0);
   EXPECT_EQ(test::tree(f.app.root()), std::set<std::string>{}) << "a status request creates nothing";
+}
+
+TEST(Dispatch, CancelAnswersNullWhetherOrNotATaskRuns) {
+  Fixture f;
+  for (bool running : {false, true}) {
+    std::optional<audio_pack::BusyGuard> task;
+    if (running) task.emplace(*audio_pack::BusyGuard::acquire());
+    const Reply r = f.call("cancel_audio_task", {});
+    ASSERT_EQ(r.kind, Reply::Kind::Json) << r.text;
+    EXPECT_EQ(r.text, "null");
+    EXPECT_EQ(audio_pack::audio_task_cancelled(), running);
+  }
+  EXPECT_FALSE(audio_pack::audio_task_cancelled()) << "the request ends with its task";
 }
 
 TEST(Dispatch, ExtraMembersAreIgnoredAndCommandErrorsPassThrough) {

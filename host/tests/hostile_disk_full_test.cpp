@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "audio_pack/audio_pack.hpp"
+#include "audio_pack/detail.hpp"
 #include "support/archives.hpp"
 #include "support/fake_app.hpp"
 #include "support/loopback_http.hpp"
@@ -56,6 +57,9 @@ class SmallDisk {
   bool mounted_ = false;
   std::string why_;
 };
+
+// Lets the disk itself run out, for the failures in the middle of an extraction.
+const ap::detail::ExtractOptions kNoReserve{0};
 
 #define REQUIRE_SMALL_DISK(disk)                                                        \
   if (!(disk).mounted()) GTEST_SKIP() << "cannot mount a tmpfs here: " << (disk).why()
@@ -107,8 +111,8 @@ std::size_t expect_whole_tracks_and_a_status(FakeAppHandle& app, const Pack& pac
     EXPECT_TRUE(bytes == wanted[rel]) << rel << " differs from its entry";
   }
   for (const auto& p : tree(app.library())) {
-    if (p.find('/') == std::string::npos && !fs::is_directory(app.library() / p)) {
-      EXPECT_TRUE(p.ends_with(".tmp")) << p;
+    if (p.find('/') == std::string::npos) {
+      EXPECT_TRUE(fs::is_directory(app.library() / p)) << "left behind: " << p;
     }
   }
   EXPECT_FALSE(ap::AUDIO_TASK_ACTIVE.load()) << "the busy flag must be free again";
@@ -129,18 +133,17 @@ std::string write_error(const FakeAppHandle& app, const std::string& rel) {
   return "Error escribiendo " + (app.library() / rel).string() + kNoSpace;
 }
 
-TEST(HostileDiskFull, ImportStopsAtTheFirstTrackThatDoesNotFit) {
+TEST(HostileDiskFull, ImportOfMoreThanTheDiskHoldsWritesNothing) {
   FakeAppHandle app;
   SmallDisk disk(app.root() / "data", "2m");
   REQUIRE_SMALL_DISK(disk);
   const Pack pack = make_pack(app.root() / "archives" / "pack.zip", 9, 300 * 1024);
 
-  auto r = ap::import_audio_zip(app, (app.root() / "archives" / "pack.zip").string());
+  auto r = ap::detail::import_audio_zip_with(app, (app.root() / "archives" / "pack.zip").string(), kNoReserve);
   ASSERT_FALSE(r) << "2.7 MB of tracks cannot fit on 2 MiB";
-  const std::size_t stop = expect_whole_tracks_and_a_status(app, pack);
-  ASSERT_LT(stop, pack.tracks.size());
-  EXPECT_GT(stop, 0u) << "the tracks that fit are installed";
-  EXPECT_EQ(r.error(), write_error(app, pack.tracks[stop].first));
+  EXPECT_EQ(expect_whole_tracks_and_a_status(app, pack), 0u) << "the declared sizes are weighed first";
+  EXPECT_EQ(r.error(), write_error(app, pack.tracks[0].first));
+  EXPECT_FALSE(fs::exists(app.library()));
 }
 
 TEST(HostileDiskFull, AnotherProgramFillingTheDiskDuringTheImport) {
@@ -161,7 +164,7 @@ TEST(HostileDiskFull, AnotherProgramFillingTheDiskDuringTheImport) {
       std::this_thread::yield();
     }
   });
-  auto r = ap::import_audio_zip(app, (app.root() / "archives" / "pack.zip").string());
+  auto r = ap::detail::import_audio_zip_with(app, (app.root() / "archives" / "pack.zip").string(), kNoReserve);
   filler.join();
 
   if (r) {  // the import won the race
@@ -214,7 +217,9 @@ TEST_F(HostileDiskFullDownload, ArchiveFitsButItsTracksDoNot) {
   const Pack pack = make_pack(app.root() / "archives" / "pack.zip", 4, 300 * 1024);
   serve(read_file(app.root() / "archives" / "pack.zip"));
 
-  auto r = ap::download_audio_pack(app, url());
+  ap::detail::DownloadOptions options;
+  options.free_space_reserve = 0;
+  auto r = ap::detail::download_audio_pack_with(app, url(), options);
   ASSERT_FALSE(r) << "1.2 MB of archive and 1.2 MB of tracks cannot share 2 MiB";
   const std::size_t stop = expect_whole_tracks_and_a_status(app, pack);
   ASSERT_LT(stop, pack.tracks.size());
@@ -223,5 +228,90 @@ TEST_F(HostileDiskFullDownload, ArchiveFitsButItsTracksDoNot) {
       << "the archive is removed after a failed extraction";
   EXPECT_FALSE(fs::exists(app.data() / "orvela-audios.zip.part"));
 }
+
+// ---- the reserve: what is installed must leave room on the disk ----
+
+struct ReserveCase {
+  const char* label;
+  std::uint64_t reserve;
+  std::vector<std::pair<std::string, std::size_t>> entries;  // name, size
+  bool fits;
+  friend void PrintTo(const ReserveCase& c, std::ostream* os) { *os << c.label; }
+};
+class HostileDiskReserve : public ::testing::TestWithParam<ReserveCase> {};
+
+// The declared sizes of the tracks are weighed against the free space before the first write:
+// a pack that would eat into the reserve writes nothing at all.
+TEST_P(HostileDiskReserve, TracksMustLeaveTheReserveFreeBeforeAnythingIsWritten) {
+  const auto& c = GetParam();
+  FakeAppHandle app;
+  SmallDisk disk(app.root() / "data", "2m");
+  REQUIRE_SMALL_DISK(disk);
+  const fs::path zip = app.root() / "archives" / "pack.zip";
+  std::vector<Entry> entries;
+  for (const auto& [name, size] : c.entries) entries.push_back({name, std::string(size, 'x')});
+  write_zip(zip, entries);
+
+  auto r = ap::detail::import_audio_zip_with(app, zip.string(), ap::detail::ExtractOptions{c.reserve});
+  EXPECT_FALSE(ap::AUDIO_TASK_ACTIVE.load());
+  if (c.fits) {
+    ASSERT_TRUE(r) << r.error();
+    return;
+  }
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), write_error(app, "cantado/001.mp3"));
+  EXPECT_FALSE(fs::exists(app.library())) << "nothing may be written";
+  EXPECT_TRUE(app.events_of_stage("extracting").empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HostileDiskReserve,
+    ::testing::Values(
+        ReserveCase{"fits_beside_the_reserve", 1024 * 1024, {{"cantado/001.mp3", 300 * 1024}, {"acapella/001.mp3", 300 * 1024}}, true},
+        ReserveCase{"eats_into_the_reserve", 1024 * 1024, {{"cantado/001.mp3", 600 * 1024}, {"acapella/001.mp3", 600 * 1024}}, false},
+        // what is not installed does not count
+        ReserveCase{"skipped_entries_do_not_count", 1024 * 1024,
+                    {{"cantado/001.mp3", 300 * 1024}, {"docs/manual.pdf", 1200 * 1024}, {"cantado/sub/x.mp3", 600 * 1024}}, true},
+        // the default reserve is far larger than this whole disk
+        ReserveCase{"default_reserve", ap::detail::kFreeSpaceReserve, {{"cantado/001.mp3", 3}}, false}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// A body with no end, or one larger than announced, stops once it would eat into the reserve,
+// whatever the server claims.
+struct BodyCapCase {
+  const char* label;
+  long long announced;  // < 0: none
+  friend void PrintTo(const BodyCapCase& c, std::ostream* os) { *os << c.label; }
+};
+class HostileDiskBodyCap : public ::testing::TestWithParam<BodyCapCase> {};
+
+TEST_P(HostileDiskBodyCap, EndlessBodyStopsAtTheReserveWithTheDiskFullText) {
+  FakeAppHandle app;
+  SmallDisk disk(app.root() / "data", "4m");
+  REQUIRE_SMALL_DISK(disk);
+  std::atomic<std::uint64_t> sent{0};
+  const long long announced = GetParam().announced;
+  LoopbackHttpServer server([&](const std::string&, HttpConnection& c) {
+    if (!c.head(200, "OK", announced)) return;
+    const std::string chunk(64 * 1024, 'z');
+    // Far more than the disk holds; the client gives up long before.
+    for (int i = 0; i < 4096 && c.send(chunk); ++i) sent += chunk.size();
+  });
+  ap::detail::DownloadOptions options;
+  options.free_space_reserve = 2 * 1024 * 1024;
+
+  auto r = ap::detail::download_audio_pack_with(app, server.url("/orvela-audios.zip"), options);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), std::string("Error escribiendo descarga en disco") + kNoSpace);
+  EXPECT_FALSE(fs::exists(app.data() / "orvela-audios.zip.part"));
+  EXPECT_FALSE(fs::exists(app.data() / "orvela-audios.zip"));
+  EXPECT_FALSE(ap::AUDIO_TASK_ACTIVE.load());
+  EXPECT_GE(disk.free_bytes(), 3u * 1024 * 1024) << "the space is given back";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, HostileDiskBodyCap,
+                         ::testing::Values(BodyCapCase{"no_length", -1},
+                                           BodyCapCase{"claims_one_tib", 1LL << 40}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace

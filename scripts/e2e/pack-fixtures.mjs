@@ -15,7 +15,10 @@ export function catalogueTrackNames(catalogue = join(ROOT, 'public/data/himnos.j
   return hymns.map(h => h.mp3Filename || `${String(h.number).padStart(3, '0')}.mp3`)
 }
 
-/** Writes a stored (uncompressed) ZIP of `entries` ({name, data}) to `path`. */
+/**
+ * Writes a stored (uncompressed) ZIP of `entries` ({name, data}) to `path`. An entry with
+ * `utf8: false` goes without the UTF-8 flag, as older Windows tools write names.
+ */
 export function writeZip(path, entries) {
   const parts = []
   const central = []
@@ -24,14 +27,15 @@ export function writeZip(path, entries) {
     parts.push(buf)
     offset += buf.length
   }
-  for (const { name, data } of entries) {
+  for (const { name, data, utf8 = true } of entries) {
     const nameBytes = Buffer.from(name, 'utf8')
+    const flags = utf8 ? 0x0800 : 0
     const crc = crc32(data)
     const at = offset
     const local = Buffer.alloc(30)
     local.writeUInt32LE(0x04034b50, 0)
     local.writeUInt16LE(20, 4) // version needed
-    local.writeUInt16LE(0x0800, 6) // UTF-8 names
+    local.writeUInt16LE(flags, 6) // UTF-8 names
     local.writeUInt16LE(0, 8) // stored
     local.writeUInt32LE(crc, 14)
     local.writeUInt32LE(data.length, 18)
@@ -44,7 +48,7 @@ export function writeZip(path, entries) {
     head.writeUInt32LE(0x02014b50, 0)
     head.writeUInt16LE(0x031e, 4) // made by: Unix, 3.0
     head.writeUInt16LE(20, 6)
-    head.writeUInt16LE(0x0800, 8)
+    head.writeUInt16LE(flags, 8)
     head.writeUInt32LE(crc, 16)
     head.writeUInt32LE(data.length, 20)
     head.writeUInt32LE(data.length, 24)

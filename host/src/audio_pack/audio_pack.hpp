@@ -21,6 +21,7 @@ namespace orvela::audio_pack {
 namespace fs = std::filesystem;
 
 inline constexpr std::string_view kBusyText = "Ya hay una descarga o importacion de audios en curso.";
+inline constexpr std::string_view kCancelledText = "Operación cancelada.";
 inline constexpr std::uint64_t kReadyMinimum = 600;
 
 struct AudioStatus {
@@ -47,6 +48,12 @@ void to_json(nlohmann::ordered_json& out, const AudioProgress& progress);
 
 // True while a download or an import runs. Only BusyGuard touches it.
 extern std::atomic<bool> AUDIO_TASK_ACTIVE;
+
+// Asks the running download or import, if any, to stop; it then fails with kCancelledText.
+// A request made while nothing runs is forgotten, so it never stops a later task.
+void cancel_audio_task();
+// True once the task that holds the busy flag has been asked to stop.
+bool audio_task_cancelled();
 
 // Holds the busy flag for one download or import and gives it back on every way out,
 // including unwinding. A guard that did not get the flag never releases it.

@@ -20,6 +20,15 @@ inline constexpr std::string_view kRenditions[] = {"cantado", "instrumental", "a
 
 using Clock = std::chrono::steady_clock;
 
+// Room that installing must leave free on the library's file system.
+inline constexpr std::uint64_t kFreeSpaceReserve = std::uint64_t{512} * 1024 * 1024;
+// A download with no byte received for this long is given up.
+inline constexpr std::chrono::milliseconds kStallLimit{60'000};
+
+// Free bytes for an unprivileged writer on the file system holding `p` (or its nearest existing
+// parent); nothing when it cannot be asked.
+std::optional<std::uint64_t> free_bytes_at(const fs::path& p);
+
 // The system's text for an errno value ("No such file or directory").
 std::string system_error_text(int errnum);
 
@@ -37,6 +46,9 @@ std::expected<Fd, OpenFailure> open_regular(const fs::path& p);
 // The text of a blocking worker's failure, for "Fallo tarea de extraccion: ".
 std::string worker_failure_text(const std::exception_ptr& error);
 
+// Valid UTF-8 in Unicode normalisation form C (composed: "o" + U+0301 becomes "ó").
+std::string nfc(std::string_view utf8);
+
 bool ascii_iequals(std::string_view a, std::string_view b);
 std::string ascii_lower(std::string_view text);
 
@@ -51,8 +63,18 @@ struct ActiveLibrary {
 };
 std::expected<ActiveLibrary, std::string> resolve_active_library(const AppHandle& app);
 
+struct ExtractOptions {
+  // The archive's tracks must fit with this much to spare.
+  std::uint64_t free_space_reserve = kFreeSpaceReserve;
+};
+
 // extract_zip_into_dir on an archive already opened with open_regular.
-std::expected<void, std::string> extract_archive(AppHandle& app, Fd zip, const fs::path& library_dir);
+std::expected<void, std::string> extract_archive(AppHandle& app, Fd zip, const fs::path& library_dir,
+                                                 const ExtractOptions& options = {});
+std::expected<void, std::string> extract_path(AppHandle& app, const fs::path& zip,
+                                              const fs::path& library_dir, const ExtractOptions& options);
+std::expected<AudioStatus, std::string> import_audio_zip_with(AppHandle& app, const std::string& zip_path,
+                                                              const ExtractOptions& options);
 
 // --- track reading ---
 // The folder of a rendition argument: anything unknown reads "cantado".
@@ -73,7 +95,12 @@ struct DownloadOptions {
   // Root certificates to trust instead of the system store; only tests set it, for their
   // own HTTPS server on the loopback interface.
   std::optional<fs::path> ca_file;
+  std::chrono::milliseconds stall_limit = kStallLimit;
+  // The body stops once it would leave less than this free; the extraction uses it too.
+  std::uint64_t free_space_reserve = kFreeSpaceReserve;
 };
+// "Descarga interrumpida: " reason when no byte came for `limit`.
+std::string stall_reason(std::chrono::milliseconds limit);
 // The transfer alone: GET `url` and stream the body into `part`, with the "downloading"
 // events. Fails with the command's texts; an interrupted body removes `part`.
 std::expected<void, std::string> fetch_to_file(AppHandle& app, const std::string& url,

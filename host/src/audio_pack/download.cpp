@@ -1,5 +1,6 @@
 #include <curl/curl.h>
 #include <fcntl.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,6 +17,7 @@ namespace orvela::audio_pack {
 
 namespace {
 using CurlPtr = Handle<CURL*, curl_easy_cleanup>;
+using CurlMultiPtr = Handle<CURLM*, curl_multi_cleanup>;
 using CurlUrlPtr = Handle<CURLU*, curl_url_cleanup>;
 using CurlTextPtr = Handle<char*, curl_free>;
 }  // namespace
@@ -51,6 +53,8 @@ UrlKind classify_download_url(std::string_view url) {
 namespace {
 
 constexpr auto kDownloadThrottle = std::chrono::milliseconds(150);
+// How long the transfer loop sleeps at most before it looks at the cancel request and the clock.
+constexpr int kPollMilliseconds = 100;
 constexpr std::string_view kRefusedUrlText = "URL de descarga no permitida (debe usar HTTPS).";
 
 struct Transfer {
@@ -64,10 +68,21 @@ struct Transfer {
   long status = 0;
   int create_errno = 0;
   int write_errno = 0;
+  std::uint64_t reserve = 0;
   std::uint64_t received = 0;
   std::uint64_t announced = 0;
   detail::Clock::time_point last_event{};
+  detail::Clock::time_point last_byte{};
 };
+
+// True when writing `n` more bytes would leave less than the reserve free. The server's
+// announced length is not trusted: what counts is what arrives.
+bool leaves_too_little(int fd, std::uint64_t n, std::uint64_t reserve) {
+  struct statvfs vfs {};
+  if (::fstatvfs(fd, &vfs) != 0) return false;
+  const auto free = static_cast<std::uint64_t>(vfs.f_bavail) * vfs.f_frsize;
+  return free < reserve || free - reserve < n;
+}
 
 bool is_success(long code) { return code >= 200 && code <= 299; }
 
@@ -99,6 +114,7 @@ bool accept_final_head(Transfer& t) {
 size_t on_header(char* data, size_t size, size_t count, void* user) {
   auto& t = *static_cast<Transfer*>(user);
   const size_t n = size * count;
+  t.last_byte = detail::Clock::now();
   const std::string_view line(data, n);
   if (line.starts_with("HTTP/")) {
     t.saw_location = false;
@@ -117,7 +133,12 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
 size_t on_body(char* data, size_t size, size_t count, void* user) {
   auto& t = *static_cast<Transfer*>(user);
   const size_t n = size * count;
+  t.last_byte = detail::Clock::now();
   if (!t.head_done && !accept_final_head(t)) return 0;
+  if (leaves_too_little(t.fd.get(), n, t.reserve)) {
+    t.write_errno = ENOSPC;
+    return 0;
+  }
   const char* p = data;
   size_t left = n;
   while (left > 0) {
@@ -145,10 +166,57 @@ void ensure_curl_global() {
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+enum class Stop { none, cancelled, stalled };
+struct Outcome {
+  CURLcode result = CURLE_OK;
+  Stop stop = Stop::none;
+};
+
+// Drives the transfer in short steps, so that a cancel request or a silent server ends it
+// even while no byte arrives.
+Outcome run_transfer(CURL* easy, Transfer& t, std::chrono::milliseconds stall_limit) {
+  CurlMultiPtr multi(curl_multi_init());
+  if (!multi) return {CURLE_OUT_OF_MEMORY, Stop::none};
+  if (curl_multi_add_handle(multi.get(), easy) != CURLM_OK) return {CURLE_FAILED_INIT, Stop::none};
+  Outcome outcome{CURLE_OK, Stop::none};
+  t.last_byte = detail::Clock::now();
+  int running = 1;
+  for (;;) {
+    if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
+      outcome.result = CURLE_RECV_ERROR;
+      break;
+    }
+    if (running == 0) {
+      int left = 0;
+      while (CURLMsg* msg = curl_multi_info_read(multi.get(), &left)) {
+        if (msg->msg == CURLMSG_DONE) outcome.result = msg->data.result;
+      }
+      break;
+    }
+    if (audio_task_cancelled()) {
+      outcome.stop = Stop::cancelled;
+      break;
+    }
+    if (detail::Clock::now() - t.last_byte >= stall_limit) {
+      outcome.stop = Stop::stalled;
+      break;
+    }
+    curl_multi_poll(multi.get(), nullptr, 0, kPollMilliseconds, nullptr);
+  }
+  curl_multi_remove_handle(multi.get(), easy);
+  return outcome;
+}
+
 
 }  // namespace
 
 namespace detail {
+
+std::string stall_reason(std::chrono::milliseconds limit) {
+  const auto ms = limit.count();
+  const std::string amount = ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms";
+  return "el servidor no envio datos en " + amount;
+}
 
 std::expected<void, std::string> fetch_to_file(AppHandle& app, const std::string& url,
                                                UrlKind kind, const fs::path& part,
@@ -164,6 +232,7 @@ std::expected<void, std::string> fetch_to_file(AppHandle& app, const std::string
   t.app = &app;
   t.curl = curl.get();
   t.part = part;
+  t.reserve = options.free_space_reserve;
   char error_buffer[CURL_ERROR_SIZE] = {};
 
   // Plain http is only for a server on this computer; a redirect never leaves https
@@ -185,7 +254,7 @@ std::expected<void, std::string> fetch_to_file(AppHandle& app, const std::string
   set(CURLOPT_SSL_VERIFYPEER, 1L);
   set(CURLOPT_SSL_VERIFYHOST, 2L);
   if (options.ca_file) set(CURLOPT_CAINFO, options.ca_file->c_str());
-  // No total or idle limit; keep-alive probes still notice a peer that vanished.
+  // No total limit: the pack is large. Silence is limited by the transfer loop instead.
   set(CURLOPT_TCP_KEEPALIVE, 1L);
   set(CURLOPT_BUFFERSIZE, 128L * 1024L);
   set(CURLOPT_HEADERFUNCTION, &on_header);
@@ -197,8 +266,16 @@ std::expected<void, std::string> fetch_to_file(AppHandle& app, const std::string
                            curl_easy_strerror(setup));
   }
 
-  const CURLcode result = curl_easy_perform(h);
+  const Outcome outcome = run_transfer(h, t, options.stall_limit);
+  const CURLcode result = outcome.result;
   const std::string client_text = error_buffer[0] ? error_buffer : curl_easy_strerror(result);
+
+  if (outcome.stop != Stop::none) {
+    t.fd.reset();
+    fs::remove(part, ec);
+    if (outcome.stop == Stop::cancelled) return std::unexpected(std::string(kCancelledText));
+    return std::unexpected("Descarga interrumpida: " + stall_reason(options.stall_limit));
+  }
 
   if (t.status_refused) return std::unexpected(status_text(t.status));
   if (t.create_errno) {
@@ -257,10 +334,16 @@ std::expected<AudioStatus, std::string> download_audio_pack_with(AppHandle& app,
   if (::rename(part.c_str(), complete.c_str()) != 0) {
     return std::unexpected("Error preparando ZIP descargado: " + system_error_text(errno));
   }
+  if (audio_task_cancelled()) {
+    fs::remove(complete, ec);
+    return std::unexpected(std::string(kCancelledText));
+  }
 
   const fs::path library = *data_dir / "orvela";
-  auto work = blocking_pool().submit(
-      [&app, complete, library] { return extract_zip_into_dir(app, complete, library); });
+  const ExtractOptions extract_options{options.free_space_reserve};
+  auto work = blocking_pool().submit([&app, complete, library, extract_options] {
+    return extract_path(app, complete, library, extract_options);
+  });
   std::expected<void, std::string> extracted;
   try {
     extracted = work.get();

@@ -14,6 +14,7 @@
 #include "base/handle.hpp"
 #include "base/text.hpp"
 #include "audio_pack/detail.hpp"
+#include "audio_pack/zip_layout.hpp"
 
 namespace orvela::audio_pack {
 
@@ -23,91 +24,17 @@ constexpr std::size_t kCopyBuffer = 8192;
 constexpr std::string_view kNoTracksText =
     "El archivo ZIP no contiene pistas .mp3 en cantado/, instrumental/ ni acapella/.";
 constexpr auto kExtractThrottle = std::chrono::milliseconds(120);
+constexpr std::string_view kDeflate64Text =
+    "El paquete usa la compresión Deflate64, que no se puede leer. Vuelva a comprimirlo como ZIP estándar (Deflate) e impórtelo de nuevo.";
 
 using Archive = Handle<zip_t*, zip_discard>;
 using Entry = Handle<zip_file_t*, zip_fclose>;
 
-std::uint16_t le16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
-std::uint32_t le32(const unsigned char* p) {
-  return static_cast<std::uint32_t>(le16(p)) | static_cast<std::uint32_t>(le16(p + 2)) << 16;
-}
-std::uint64_t le64(const unsigned char* p) {
-  return static_cast<std::uint64_t>(le32(p)) | static_cast<std::uint64_t>(le32(p + 4)) << 32;
-}
-
-bool read_at(int fd, std::uint64_t offset, std::vector<unsigned char>& out, std::size_t size) {
-  out.resize(size);
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t n = ::pread(fd, out.data() + done, size - done, static_cast<off_t>(offset + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-// The reader turns a NUL inside a stored name into a space, so names that really hold a NUL
-// are found here from the central directory's raw bytes. Returns one flag per entry, or
-// nothing when the directory cannot be walked (the reader's names are used alone then).
-std::vector<bool> raw_names_with_nul(int in, std::uint64_t expected_entries) {
-  struct stat st {};
-  if (::fstat(in, &st) != 0) return {};
-  const auto file_size = static_cast<std::uint64_t>(st.st_size);
-  if (file_size < 22) return {};
-  const std::uint64_t tail_size = std::min<std::uint64_t>(file_size, 22 + 65535);
-  const std::uint64_t tail_start = file_size - tail_size;
-  std::vector<unsigned char> tail;
-  if (!read_at(in, tail_start, tail, tail_size)) return {};
-
-  std::size_t eocd = std::string::npos;
-  for (std::size_t i = tail.size() - 22 + 1; i-- > 0;) {
-    if (le32(&tail[i]) == 0x06054b50 && i + 22 + le16(&tail[i + 20]) == tail.size()) {
-      eocd = i;
-      break;
-    }
-  }
-  if (eocd == std::string::npos) return {};
-  std::uint64_t entries = le16(&tail[eocd + 10]);
-  std::uint64_t cd_size = le32(&tail[eocd + 12]);
-  std::uint64_t cd_offset = le32(&tail[eocd + 16]);
-  if (entries == 0xFFFF || cd_size == 0xFFFFFFFF || cd_offset == 0xFFFFFFFF) {
-    const std::uint64_t eocd_abs = tail_start + eocd;
-    if (eocd_abs < 20) return {};
-    std::vector<unsigned char> locator;
-    if (!read_at(in, eocd_abs - 20, locator, 20) || le32(locator.data()) != 0x07064b50) return {};
-    std::vector<unsigned char> eocd64;
-    if (!read_at(in, le64(&locator[8]), eocd64, 56) || le32(eocd64.data()) != 0x06064b50) {
-      return {};
-    }
-    entries = le64(&eocd64[32]);
-    cd_size = le64(&eocd64[40]);
-    cd_offset = le64(&eocd64[48]);
-  }
-  if (entries != expected_entries || cd_offset + cd_size > file_size) return {};
-  if (cd_size > (std::uint64_t{1} << 30)) return {};
-
-  std::vector<unsigned char> cd;
-  if (!read_at(in, cd_offset, cd, static_cast<std::size_t>(cd_size))) return {};
-  std::vector<bool> flags;
-  flags.reserve(entries);
-  std::size_t pos = 0;
-  for (std::uint64_t i = 0; i < entries; ++i) {
-    if (pos + 46 > cd.size() || le32(&cd[pos]) != 0x02014b50) return {};
-    const std::size_t name_len = le16(&cd[pos + 28]);
-    const std::size_t record = 46 + name_len + le16(&cd[pos + 30]) + le16(&cd[pos + 32]);
-    if (pos + record > cd.size()) return {};
-    flags.push_back(std::memchr(&cd[pos + 46], 0, name_len) != nullptr);
-    pos += record;
-  }
-  return flags;
-}
-
-std::vector<std::string_view> split_parts(std::string_view name) {
+std::vector<std::string_view> split_parts(std::string_view name, std::string_view separators) {
   std::vector<std::string_view> parts;
   std::size_t start = 0;
   while (start <= name.size()) {
-    auto slash = name.find('/', start);
+    auto slash = name.find_first_of(separators, start);
     if (slash == std::string_view::npos) slash = name.size();
     parts.push_back(name.substr(start, slash - start));
     start = slash + 1;
@@ -121,10 +48,10 @@ struct Placement {
 };
 
 // Where an entry goes inside the library, or nothing when it is not a track.
-std::optional<Placement> place_entry(std::string_view name) {
+std::optional<Placement> place_entry(std::string_view name, bool backslash_separates) {
   if (name.empty() || name.back() == '/' || name.back() == '\\') return std::nullopt;
   if (name.front() == '/') return std::nullopt;
-  const auto raw_parts = split_parts(name);
+  const auto raw_parts = split_parts(name, backslash_separates ? "/\\" : "/");
   for (auto part : raw_parts) {
     if (part == "..") return std::nullopt;
   }
@@ -200,6 +127,7 @@ std::expected<void, std::string> copy_entry(zip_file_t* zf, int fd,
   char buffer[kCopyBuffer];
   std::uint64_t written = 0;
   for (;;) {
+    if (audio_task_cancelled()) return std::unexpected(std::string(kCancelledText));
     const zip_int64_t n = zip_fread(zf, buffer, sizeof buffer);
     if (n < 0) return std::unexpected(std::string(zip_file_strerror(zf)));
     if (n == 0) return {};
@@ -219,7 +147,7 @@ std::string zip_error_text(zip_error_t& error) {
 
 // The reader on its own descriptor of the same open file, so that it never opens the path
 // again (the name may meanwhile be something else).
-std::expected<Archive, std::string> open_reader(int fd) {
+std::expected<Archive, std::string> open_reader(int fd, std::uint64_t start) {
   zip_error_t error;
   zip_error_init(&error);
   const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
@@ -229,7 +157,8 @@ std::expected<Archive, std::string> open_reader(int fd) {
     zip_error_set(&error, ZIP_ER_OPEN, errno);
     return std::unexpected(zip_error_text(error));
   }
-  zip_source_t* source = zip_source_filep_create(stream, 0, -1, &error);
+  // The reader sees the archive from `start` on, past any data put before it.
+  zip_source_t* source = zip_source_filep_create(stream, start, -1, &error);
   if (source == nullptr) {
     std::fclose(stream);
     return std::unexpected(zip_error_text(error));
@@ -243,62 +172,125 @@ std::expected<Archive, std::string> open_reader(int fd) {
   return archive;
 }
 
+// Removes the temporary file on every way out unless it became the track.
+class TempFile {
+ public:
+  explicit TempFile(fs::path path) : path_(std::move(path)) {}
+  ~TempFile() {
+    if (!kept_) ::unlink(path_.c_str());
+  }
+  TempFile(const TempFile&) = delete;
+  TempFile& operator=(const TempFile&) = delete;
+  void keep() { kept_ = true; }
+
+ private:
+  fs::path path_;
+  bool kept_ = false;
+};
+
+// The entry's name as text: flagged names are UTF-8; unflagged ones that read as UTF-8 are
+// taken so (macOS writes them without the flag, decomposed), the rest is code page 437.
+std::string entry_name_text(const detail::RawEntry& raw, const char* cp437) {
+  if (raw.utf8_flag) return raw.name;
+  if (is_valid_utf8(raw.name)) return detail::nfc(raw.name);
+  return cp437;
+}
+
+std::string destination_text(const fs::path& library_dir, const Placement& placement) {
+  return path_text(library_dir / placement.rendition / placement.file_name);
+}
+
 }  // namespace
 
 std::expected<void, std::string> extract_zip_into_dir(AppHandle& app, const fs::path& zip,
                                                       const fs::path& library_dir) {
-  auto opened = detail::open_regular(zip);
-  if (!opened) {
-    const int errnum = opened.error().errnum;
-    return std::unexpected("No se pudo abrir el archivo ZIP: " +
-                           (errnum != 0 ? detail::system_error_text(errnum)
-                                        : std::string("no es un archivo regular")));
-  }
-  return detail::extract_archive(app, std::move(*opened), library_dir);
+  return detail::extract_path(app, zip, library_dir, {});
 }
 
 namespace detail {
 
-std::expected<void, std::string> extract_archive(AppHandle& app, Fd zip,
-                                                 const fs::path& library_dir) {
-  auto opened = open_reader(zip.get());
+std::expected<void, std::string> extract_path(AppHandle& app, const fs::path& zip,
+                                              const fs::path& library_dir, const ExtractOptions& options) {
+  auto opened = open_regular(zip);
+  if (!opened) {
+    const int errnum = opened.error().errnum;
+    return std::unexpected("No se pudo abrir el archivo ZIP: " +
+                           (errnum != 0 ? system_error_text(errnum) : std::string("no es un archivo regular")));
+  }
+  return extract_archive(app, std::move(*opened), library_dir, options);
+}
+
+std::expected<void, std::string> extract_archive(AppHandle& app, Fd zip, const fs::path& library_dir,
+                                                 const ExtractOptions& options) {
+  auto layout = scan_zip_layout(zip.get());
+  auto opened = open_reader(zip.get(), layout ? layout->prefix : 0);
   if (!opened) return std::unexpected("Archivo ZIP invalido: " + opened.error());
+  if (!layout) return std::unexpected("Archivo ZIP invalido: " + layout.error().reason);
   Archive archive = std::move(*opened);
   const zip_int64_t signed_entries = zip_get_num_entries(archive.get(), 0);
   const auto entries = static_cast<std::uint64_t>(std::max<zip_int64_t>(signed_entries, 0));
-  const std::vector<bool> nul_names = raw_names_with_nul(zip.get(), entries);
+  if (entries != layout->entries.size()) {
+    return std::unexpected(std::string("Archivo ZIP invalido: el directorio central no coincide con el registro final"));
+  }
+  for (const RawEntry& raw : layout->entries) {
+    if (raw.method == kMethodDeflate64) return std::unexpected(std::string(kDeflate64Text));
+  }
 
-  for (std::string_view rendition : detail::kRenditions) {
+  // Where each entry goes, decided before anything is written, so that the whole pack can be
+  // weighed against the free space first.
+  std::vector<std::optional<Placement>> plan(entries);
+  std::uint64_t declared_total = 0;
+  std::optional<std::size_t> first_track;
+  for (std::uint64_t index = 0; index < entries; ++index) {
+    const RawEntry& raw = layout->entries[index];
+    if (raw.name.find('\0') != std::string::npos) continue;
+    const char* cp437 = zip_get_name(archive.get(), index, ZIP_FL_ENC_STRICT);
+    if (cp437 == nullptr) continue;  // reported when the entry is reached
+    const std::string name = entry_name_text(raw, cp437);
+    const bool backslash_separates = !raw.utf8_flag && name.find('/') == std::string::npos;
+    auto placement = place_entry(name, backslash_separates);
+    // A link entry would be written as a file holding its target's name; it is no track.
+    if (!placement || is_symlink_entry(archive.get(), index)) continue;
+    declared_total = raw.size > UINT64_MAX - declared_total ? UINT64_MAX : declared_total + raw.size;
+    if (!first_track) first_track = index;
+    plan[index] = std::move(placement);
+  }
+  if (first_track) {
+    const auto free = free_bytes_at(library_dir);
+    if (free && (*free < options.free_space_reserve || *free - options.free_space_reserve < declared_total)) {
+      return std::unexpected("Error escribiendo " + destination_text(library_dir, *plan[*first_track]) + ": " +
+                             system_error_text(ENOSPC));
+    }
+  }
+  if (audio_task_cancelled()) return std::unexpected(std::string(kCancelledText));
+
+  for (std::string_view rendition : kRenditions) {
     std::error_code ec;
     fs::create_directories(library_dir / rendition, ec);
     if (ec) {
-      return std::unexpected("Error creando carpeta " + std::string(rendition) + ": " +
-                             ec.message());
+      return std::unexpected("Error creando carpeta " + std::string(rendition) + ": " + ec.message());
     }
   }
 
-  auto last_event = detail::Clock::now();
+  auto last_event = Clock::now();
   emit_progress(app, "extracting", 0, entries, "Extrayendo pistas de audio...");
 
   std::uint64_t tracks_written = 0;
   for (std::uint64_t index = 0; index < entries; ++index) {
+    if (audio_task_cancelled()) return std::unexpected(std::string(kCancelledText));
     Entry entry(zip_fopen_index(archive.get(), index, 0));
     if (!entry) {
       return std::unexpected(entry_read_error(index, zip_strerror(archive.get())));
     }
-    const char* raw_name = zip_get_name(archive.get(), index, ZIP_FL_ENC_STRICT);
-    if (raw_name == nullptr) {
+    if (zip_get_name(archive.get(), index, ZIP_FL_ENC_STRICT) == nullptr) {
       return std::unexpected(entry_read_error(index, zip_strerror(archive.get())));
     }
-    if (index < nul_names.size() && nul_names[index]) continue;
-    auto placement = place_entry(raw_name);
-    if (!placement) continue;
-    // A link entry would be written as a file holding its target's name; it is no track.
-    if (is_symlink_entry(archive.get(), index)) continue;
+    if (!plan[index]) continue;
+    const Placement& placement = *plan[index];
 
-    const std::string relative = std::string(placement->rendition) + "/" + placement->file_name;
-    const fs::path rendition_dir = library_dir / placement->rendition;
-    const fs::path destination = rendition_dir / placement->file_name;
+    const std::string relative = std::string(placement.rendition) + "/" + placement.file_name;
+    const fs::path rendition_dir = library_dir / placement.rendition;
+    const fs::path destination = rendition_dir / placement.file_name;
     std::string temp_name = relative;
     for (char& c : temp_name) {
       if (c == '/' || c == '\\') c = '_';
@@ -313,12 +305,11 @@ std::expected<void, std::string> extract_archive(AppHandle& app, Fd zip,
     }
     const std::string dest_text = path_text(destination);
 
-    Fd out(::open(temp_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW,
-                  0666));
+    Fd out(::open(temp_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666));
     if (!out) {
-      return std::unexpected("Error creando temporal " + path_text(temp_path) + ": " +
-                             detail::system_error_text(errno));
+      return std::unexpected("Error creando temporal " + path_text(temp_path) + ": " + system_error_text(errno));
     }
+    TempFile temp(temp_path);
     std::optional<std::uint64_t> declared;
     zip_stat_t st;
     zip_stat_init(&st);
@@ -326,11 +317,11 @@ std::expected<void, std::string> extract_archive(AppHandle& app, Fd zip,
       declared = st.size;
     }
     if (auto copied = copy_entry(entry.get(), out.get(), declared); !copied) {
+      if (copied.error() == kCancelledText) return std::unexpected(copied.error());
       return std::unexpected("Error escribiendo " + dest_text + ": " + copied.error());
     }
     if (::fsync(out.get()) != 0) {
-      return std::unexpected("Error sincronizando " + dest_text + ": " +
-                             detail::system_error_text(errno));
+      return std::unexpected("Error sincronizando " + dest_text + ": " + system_error_text(errno));
     }
     out.reset();
     entry.reset();
@@ -342,12 +333,12 @@ std::expected<void, std::string> extract_archive(AppHandle& app, Fd zip,
       ::rmdir(destination.c_str());
     }
     if (::rename(temp_path.c_str(), destination.c_str()) != 0) {
-      return std::unexpected("Error guardando " + dest_text + ": " +
-                             detail::system_error_text(errno));
+      return std::unexpected("Error guardando " + dest_text + ": " + system_error_text(errno));
     }
+    temp.keep();
 
     ++tracks_written;
-    const auto now = detail::Clock::now();
+    const auto now = Clock::now();
     if (now - last_event >= kExtractThrottle || index + 1 == entries) {
       emit_progress(app, "extracting", index + 1, entries,
                     "Extrayendo audios (" + std::to_string(tracks_written) + " pistas)...");

@@ -66,17 +66,24 @@ std::expected<std::vector<std::uint8_t>, ReadFailure> read_whole_file(const fs::
 
 std::expected<AudioStatus, std::string> import_audio_zip(AppHandle& app,
                                                          const std::string& zip_path) {
+  return detail::import_audio_zip_with(app, zip_path, {});
+}
+
+namespace detail {
+
+std::expected<AudioStatus, std::string> import_audio_zip_with(AppHandle& app, const std::string& zip_path,
+                                                              const ExtractOptions& options) {
   auto busy = BusyGuard::acquire();
   if (!busy) return std::unexpected(busy.error());
 
   constexpr std::string_view kMissing = "El archivo ZIP seleccionado no existe.";
   const fs::path zip(zip_path);
-  if (zip_path.empty() || !detail::is_regular_following_links(zip)) {
+  if (zip_path.empty() || !is_regular_following_links(zip)) {
     return std::unexpected(std::string(kMissing));
   }
   // The name is opened once, without waiting, and checked again on what was opened: it may
   // have become a FIFO since the check above.
-  auto opened = detail::open_regular(zip);
+  auto opened = open_regular(zip);
   if (!opened) {
     if (opened.error().errnum == 0) return std::unexpected(std::string(kMissing));
     return std::unexpected("No se pudo abrir el archivo ZIP: " +
@@ -85,15 +92,15 @@ std::expected<AudioStatus, std::string> import_audio_zip(AppHandle& app,
   auto library = app_orvela_dir(app);
   if (!library) return std::unexpected(library.error());
 
-  auto work = blocking_pool().submit([&app, fd = std::make_shared<Fd>(std::move(*opened)), dir = *library] {
-    return detail::extract_archive(app, std::move(*fd), dir);
+  auto work = blocking_pool().submit([&app, fd = std::make_shared<Fd>(std::move(*opened)), dir = *library, options] {
+    return extract_archive(app, std::move(*fd), dir, options);
   });
   std::expected<void, std::string> extracted;
   try {
     extracted = work.get();
   } catch (...) {
     return std::unexpected("Fallo tarea de extraccion: " +
-                           detail::worker_failure_text(std::current_exception()));
+                           worker_failure_text(std::current_exception()));
   }
   if (!extracted) return std::unexpected(extracted.error());
 
@@ -103,6 +110,8 @@ std::expected<AudioStatus, std::string> import_audio_zip(AppHandle& app,
                 "Audios importados correctamente para uso sin internet.");
   return status;
 }
+
+}  // namespace detail
 
 std::expected<std::vector<std::uint8_t>, std::string> read_hymn_audio(
     AppHandle& app, const std::string& rendition, const std::string& filename) {

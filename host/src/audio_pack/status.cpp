@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -16,14 +17,33 @@ namespace orvela::audio_pack {
 
 std::atomic<bool> AUDIO_TASK_ACTIVE{false};
 
+namespace {
+// The flag and the cancel request change together, so a request can only reach the task that
+// was running when it was made.
+std::mutex task_mutex;
+std::atomic<bool> task_cancelled{false};
+}  // namespace
+
 std::expected<BusyGuard, std::string> BusyGuard::acquire() {
+  const std::lock_guard lock(task_mutex);
   if (AUDIO_TASK_ACTIVE.exchange(true)) return std::unexpected(std::string(kBusyText));
+  task_cancelled.store(false);
   return BusyGuard();
 }
 
 BusyGuard::~BusyGuard() {
-  if (owns_) AUDIO_TASK_ACTIVE.store(false);
+  if (!owns_) return;
+  const std::lock_guard lock(task_mutex);
+  task_cancelled.store(false);
+  AUDIO_TASK_ACTIVE.store(false);
 }
+
+void cancel_audio_task() {
+  const std::lock_guard lock(task_mutex);
+  if (AUDIO_TASK_ACTIVE.load()) task_cancelled.store(true);
+}
+
+bool audio_task_cancelled() { return task_cancelled.load(std::memory_order_relaxed); }
 
 void to_json(nlohmann::ordered_json& j, const AudioStatus& s) {
   j = nlohmann::ordered_json::object();

@@ -8,7 +8,7 @@ import { existsSync, mkdirSync, readFileSync } from 'node:fs'
 import { join } from 'node:path'
 import { writePack } from '../../../scripts/e2e/pack-fixtures.mjs'
 import { buildReleaseHost } from '../../../scripts/e2e/release-build.mjs'
-import { BUTTONS, panelWhen, recorded, startRecording } from './audio-panel-page.mjs'
+import { BUTTONS, click, panelWhen, recorded, startRecording } from './audio-panel-page.mjs'
 
 const RELEASE_PORT = 47123
 const SHOTS = process.env.ORVELA_E2E_SHOTS ?? '/tmp/orvela-audio-panel'
@@ -20,6 +20,7 @@ const requests = []
 // The server sends the first PAUSE_AT bytes slowly, then waits for the test to let it finish.
 const PAUSE_AT = 8 * PIECE
 let release
+let firstBytes
 const released = new Promise((resolve) => { release = resolve })
 
 const sleep = ms => new Promise(r => setTimeout(r, ms))
@@ -31,6 +32,13 @@ async function serve(req, res) {
     return
   }
   res.writeHead(200, { 'Content-Type': 'application/zip', 'Content-Length': archive.length })
+  if (firstBytes) {
+    // The first request is the one cancelled: it gets a piece and then nothing more.
+    res.write(archive.subarray(0, PIECE))
+    firstBytes()
+    firstBytes = undefined
+    return
+  }
   for (let at = 0; at < PAUSE_AT; at += PIECE) {
     res.write(archive.subarray(at, at + PIECE))
     await sleep(200) // above the host's 150 ms between progress events
@@ -61,6 +69,24 @@ after(async () => {
   await app?.stop()
   app?.cleanup()
   server?.close()
+})
+
+test('"Cancelar" stops a download that is receiving and leaves no working file', async () => {
+  const receiving = new Promise((resolve) => { firstBytes = resolve })
+  await click(app, '[data-testid=audio-download]')
+  await receiving
+  const running = await panelWhen(app, p => p.buttons.includes(BUTTONS.cancel), 30_000)
+  assert.ok(running.buttons.includes(`${BUTTONS.download} [disabled]`), JSON.stringify(running.buttons))
+  await app.screenshot(join(SHOTS, '6-cancel-offered.png'))
+
+  await click(app, '[data-testid=audio-cancel]')
+  const stopped = await panelWhen(app, p => p.error !== null, 10_000)
+  assert.equal(stopped.error, 'Operación cancelada.')
+  assert.deepEqual(stopped.buttons, [BUTTONS.download, BUTTONS.file])
+  await app.screenshot(join(SHOTS, '6-cancelled.png'))
+  const dataDir = join(app.xdg.data, 'org.orvela.Zorvana')
+  assert.deepEqual(['orvela-audios.zip', 'orvela-audios.zip.part'].filter(f => existsSync(join(dataDir, f))), [])
+  requests.length = 0
 })
 
 test('the pack downloads from the release server with progress in MB and ends ready', async () => {

@@ -16,6 +16,7 @@ export const BUTTONS = {
   file: 'Cargar ZIP desde USB o carpeta',
   close: 'Cerrar',
   replace: 'Reemplazar pistas',
+  cancel: 'Cancelar',
 }
 export const SELECTORS = {
   banner: '[data-testid=audio-banner]',

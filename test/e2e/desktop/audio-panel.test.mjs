@@ -95,8 +95,8 @@ test('importing the full pack through the dialog shows live progress and ends re
   assert.deepEqual(progress[0].slice(0, 3), ['Iniciando...', null, 'indeterminate'], 'no percentage before the host reports a total')
   // The new status (with the archive in Descargas) may be drawn before the operation ends.
   for (const [, , , buttons] of progress) {
-    assert.deepEqual(buttons.filter(b => !b.startsWith(BUTTONS.detected)), [`${BUTTONS.download} [disabled]`, `${BUTTONS.file} [disabled]`], 'disabled while busy')
-    assert.ok(buttons.every(b => b.endsWith('[disabled]')), JSON.stringify(buttons))
+    assert.deepEqual(buttons.filter(b => !b.startsWith(BUTTONS.detected)), [`${BUTTONS.download} [disabled]`, `${BUTTONS.file} [disabled]`, BUTTONS.cancel], 'disabled while busy, but for the cancel')
+    assert.ok(buttons.every(b => b === BUTTONS.cancel || b.endsWith('[disabled]')), JSON.stringify(buttons))
   }
   const extracting = progress.filter(([message]) => message.startsWith('Extrayendo'))
   assert.ok(extracting.length > 0, JSON.stringify(progress))
@@ -130,7 +130,7 @@ test('replacing from the archive in Descargas: two quick clicks make one import,
   const { events, progress } = await recorded(app)
   assert.ok(progress.length > 0)
   for (const [, , , buttons] of progress) {
-    assert.deepEqual(buttons, [`${BUTTONS.detected} [disabled]`, `${BUTTONS.download} [disabled]`, `${BUTTONS.file} [disabled]`], 'no " Cerrar " while busy')
+    assert.deepEqual(buttons, [`${BUTTONS.detected} [disabled]`, `${BUTTONS.download} [disabled]`, `${BUTTONS.file} [disabled]`, BUTTONS.cancel], 'no " Cerrar " while busy, "Cancelar" instead')
   }
   assert.equal(events.filter(([stage]) => stage === 'done').length, 1)
   assert.equal(events.filter(([, message]) => message === 'Extrayendo pistas de audio...').length, 1)

@@ -192,6 +192,29 @@ describe('useAudioPack operations', () => {
     expect(invokeMock).toHaveBeenCalledTimes(failing === 'listen' ? 0 : 1)
   })
 
+  it.each([
+    ['a download', (pack: ReturnType<typeof useAudioPack>) => pack.downloadAudioPack()],
+    ['an import', (pack: ReturnType<typeof useAudioPack>) => pack.importDetectedZip()],
+  ])('cancels %s: the host is asked once and its refusal is shown', async (_name, start) => {
+    const host = fakeHost()
+    const call = host.pending()
+    const pack = useAudioPack()
+    pack.status.value = status(0, { foundDownloadZip: '/home/ana/Descargas/orvela-audios.zip' })
+    const running = start(pack)
+    await vi.waitFor(() => expect(host.calls).toHaveLength(2))
+    invokeMock.mockResolvedValueOnce(null)
+    await pack.cancelAudioTask()
+    expect(invokeMock).toHaveBeenLastCalledWith('cancel_audio_task')
+    call.fail('Operación cancelada.')
+    await running
+    expect([pack.busy.value, pack.errorMessage.value]).toEqual([false, 'Operación cancelada.'])
+    expect(pack.status.value?.totalCount).toBe(0)
+
+    invokeMock.mockClear()
+    await pack.cancelAudioTask()
+    expect(invokeMock).not.toHaveBeenCalled()
+  })
+
   it('clears busy even when ending the subscription fails', async () => {
     const host = fakeHost()
     host.unlisten.mockRejectedValueOnce('window gone')

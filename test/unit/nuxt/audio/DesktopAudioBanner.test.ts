@@ -107,6 +107,24 @@ describe('DesktopAudioBanner progress', () => {
   })
 })
 
+describe('DesktopAudioBanner cancel', () => {
+  it.each([
+    ['idle: no cancel button', false, ['Descargar audios (~3.68 GB)', 'Cargar ZIP desde USB o carpeta']],
+    ['running: "Cancelar" beside the disabled actions', true,
+      ['Descargar audios (~3.68 GB)', 'Cargar ZIP desde USB o carpeta', 'Cancelar']],
+  ])('%s', async (_name, busy, buttons) => {
+    const pack = useAudioPack()
+    pack.status.value = status(0)
+    pack.busy.value = busy
+    pack.progress.value = busy ? progress(1, 3) : null
+    const { wrapper, view } = await mountBanner()
+    expect(view().buttons).toEqual(buttons)
+    const cancel = wrapper.find('[data-testid=audio-cancel]')
+    expect(cancel.exists()).toBe(busy)
+    if (busy) expect(cancel.attributes('disabled')).toBeUndefined()
+  })
+})
+
 describe('DesktopAudioBanner replace request', () => {
   it('stays open after an operation that keeps the library ready, until " Cerrar "', async () => {
     const pack = useAudioPack()

@@ -1,0 +1,39 @@
+#pragma once
+// Our own reading of an archive's central directory, next to libzip's: it sees the raw names
+// and flags libzip hides, finds data put before the archive, and checks that every entry lies
+// inside the file on bytes of its own, so that no two entries can share the same data.
+
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <vector>
+
+namespace orvela::audio_pack::detail {
+
+struct RawEntry {
+  std::string name;        // the stored bytes, NUL included
+  bool utf8_flag = false;  // general purpose bit 11
+  std::uint16_t method = 0;
+  std::uint64_t compressed = 0;
+  std::uint64_t size = 0;  // declared uncompressed size
+  std::uint64_t local_offset = 0;  // from the start of the archive proper
+};
+
+struct ZipLayout {
+  // Bytes before the archive proper (a self-extracting stub); offsets above count from there.
+  std::uint64_t prefix = 0;
+  std::vector<RawEntry> entries;
+};
+
+struct LayoutFailure {
+  // False when no end record was found: not a ZIP at all, and the reader has its own text.
+  bool is_zip = false;
+  std::string reason;
+};
+
+// Reads the directory of the archive open on `fd` and checks the entries' places.
+std::expected<ZipLayout, LayoutFailure> scan_zip_layout(int fd);
+
+inline constexpr std::uint16_t kMethodDeflate64 = 9;
+
+}  // namespace orvela::audio_pack::detail

@@ -1,0 +1,65 @@
+// Where the player's track comes from, and what it offers when a rendition cannot be played.
+// Pure functions; useTrackSource wires them to the player's state.
+import type { Rendition } from './catalogue'
+
+export interface SourceInput {
+  onDesktop: boolean
+  /** Object URL of the rendition's local track, once read. */
+  localUrl: string | null
+  /** The local track of the rendition is known to be unusable. */
+  localFailed: boolean
+  remoteUrl: string
+  retryCount: number
+}
+
+/**
+ * The address for the audio element: the local track when there is one; on the desktop nothing
+ * until the local attempt is over; else the remote address, with "retry=" after retries.
+ */
+export function chooseSource(s: SourceInput): string {
+  if (s.localUrl) return s.localUrl
+  if (s.onDesktop && !s.localFailed) return ''
+  if (s.retryCount <= 0) return s.remoteUrl
+  return `${s.remoteUrl}${s.remoteUrl.includes('?') ? '&' : '?'}retry=${s.retryCount}`
+}
+
+/**
+ * What a failing source leads to: on the desktop a local track that fails gives way to the
+ * remote one; any other failure leaves the rendition unplayable for now.
+ */
+export function afterSourceError(s: Pick<SourceInput, 'onDesktop' | 'localFailed'>): 'remote' | 'unavailable' {
+  return s.onDesktop && !s.localFailed ? 'remote' : 'unavailable'
+}
+
+const TRACK_NAMES: Record<Rendition, string> = {
+  cantado: 'la pista cantada',
+  instrumental: 'la pista instrumental',
+  acapella: 'la pista acapella',
+}
+const BUTTON_NAMES: Record<Rendition, string> = { cantado: 'Cantado', instrumental: 'Instrumental', acapella: 'Acapella' }
+
+/** The other renditions of the hymn that can be played right now, in the bar's order. */
+export function playableAlternatives(
+  current: Rendition,
+  offered: readonly Rendition[],
+  playable: Readonly<Record<Rendition, boolean>>,
+): Rendition[] {
+  return offered.filter(r => r !== current && playable[r])
+}
+
+export interface UnavailableNotice {
+  text: string
+  /** One button per rendition to switch to, with its label. */
+  switches: { rendition: Rendition, label: string }[]
+}
+
+/** What the player says when a rendition cannot be loaded. */
+export function unavailableNotice(current: Rendition, alternatives: readonly Rendition[]): UnavailableNotice {
+  if (alternatives.length === 0) return { text: 'No se pudo cargar el audio', switches: [] }
+  const names = alternatives.map(r => BUTTON_NAMES[r])
+  const list = names.length === 1 ? names[0]! : `${names.slice(0, -1).join(', ')} y ${names.at(-1)}`
+  return {
+    text: `No se pudo cargar ${TRACK_NAMES[current]}. ${names.length === 1 ? 'Disponible' : 'Disponibles'}: ${list}.`,
+    switches: alternatives.map(r => ({ rendition: r, label: `Cambiar a ${BUTTON_NAMES[r]}` })),
+  }
+}

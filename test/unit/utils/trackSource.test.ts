@@ -1,0 +1,48 @@
+import { describe, expect, it } from 'vitest'
+import { afterSourceError, chooseSource, playableAlternatives, unavailableNotice } from '../../../app/utils/trackSource'
+
+const REMOTE = 'https://audio.orvela.example/219.mp3'
+const base = { onDesktop: true, localUrl: null, localFailed: false, remoteUrl: REMOTE, retryCount: 0 }
+
+describe('chooseSource', () => {
+  it.each([
+    ['the local track when read', { ...base, localUrl: 'blob:app://localhost/1' }, 'blob:app://localhost/1'],
+    ['nothing on the desktop while the local attempt runs', base, ''],
+    ['the remote track once the local one failed', { ...base, localFailed: true }, REMOTE],
+    ['the remote track outside the desktop', { ...base, onDesktop: false }, REMOTE],
+    ['a retry parameter after retries', { ...base, onDesktop: false, retryCount: 2 }, `${REMOTE}?retry=2`],
+    ['a retry parameter after an existing query', { ...base, onDesktop: false, retryCount: 1, remoteUrl: 'https://x.example/uc?id=7' }, 'https://x.example/uc?id=7&retry=1'],
+  ])('%s', (_name, input, expected) => {
+    expect(chooseSource(input)).toBe(expected)
+  })
+})
+
+describe('afterSourceError', () => {
+  it.each([
+    ['a failing local track gives way to the remote one', { onDesktop: true, localFailed: false }, 'remote'],
+    ['a failing remote track on the desktop', { onDesktop: true, localFailed: true }, 'unavailable'],
+    ['a failing remote track on the web', { onDesktop: false, localFailed: false }, 'unavailable'],
+  ] as const)('%s', (_name, input, expected) => {
+    expect(afterSourceError(input)).toBe(expected)
+  })
+})
+
+describe('what the player offers when a rendition cannot be played', () => {
+  const all = ['cantado', 'instrumental', 'acapella'] as const
+  it.each([
+    ['instrumental missing, the others local', 'instrumental', all, { cantado: true, instrumental: false, acapella: true },
+      'No se pudo cargar la pista instrumental. Disponibles: Cantado y Acapella.', ['Cambiar a Cantado', 'Cambiar a Acapella']],
+    ['only the sung track left', 'instrumental', all, { cantado: true, instrumental: false, acapella: false },
+      'No se pudo cargar la pista instrumental. Disponible: Cantado.', ['Cambiar a Cantado']],
+    ['a hymn without an a cappella track offers none', 'cantado', ['cantado', 'instrumental'] as const, { cantado: false, instrumental: true, acapella: true },
+      'No se pudo cargar la pista cantada. Disponible: Instrumental.', ['Cambiar a Instrumental']],
+    ['nothing playable: the plain text', 'acapella', all, { cantado: false, instrumental: false, acapella: false },
+      'No se pudo cargar el audio', []],
+    ['the failing rendition is never offered', 'cantado', all, { cantado: true, instrumental: false, acapella: false },
+      'No se pudo cargar el audio', []],
+  ] as const)('%s', (_name, current, offered, playable, text, labels) => {
+    const notice = unavailableNotice(current, playableAlternatives(current, offered, playable))
+    expect(notice.text).toBe(text)
+    expect(notice.switches.map(s => s.label)).toEqual(labels)
+  })
+})

@@ -17,8 +17,8 @@ export default withNuxt(
     },
   },
   {
-    // The service-worker generator joins this file's lines into one: every statement needs its ";".
-    files: ['scripts/site/audio-cache-plugin.mjs'],
+    // The service-worker generator joins these files' lines into one: every statement needs its ";".
+    files: ['scripts/site/audio-cache-plugin.mjs', 'scripts/site/page-cache-plugin.mjs'],
     rules: { '@stylistic/semi': ['error', 'always'] },
   },
 )

@@ -1,6 +1,7 @@
 // Static build that serves both as the desktop UI (embedded in the host) and as the web site.
 import { readFileSync } from 'node:fs'
 import { audioCachePlugin } from './scripts/site/audio-cache-plugin.mjs'
+import { pageFallbackPlugin } from './scripts/site/page-cache-plugin.mjs'
 
 // Every hymn page is prerendered, with its record as page data.
 function hymnRoutes(): string[] {
@@ -13,6 +14,8 @@ const siteUrl = 'https://orvela.example'
 const audioBase = 'https://audio.orvela.example'
 const escapeRegExp = (text: string) => text.replace(/[.*+?^${}()|[\]\\/]/g, '\\$&')
 const year = 365 * 24 * 60 * 60
+// The pages of the app shell, precached on the first visit; hymn pages are cached as visited.
+const shellPages = ['online', 'docs', 'docs/instalacion', 'contacto', 'terminos', 'sincronizar', 'proyeccion', 'orden-del-culto']
 // One cache entry per track: 613 hymns × 3 renditions.
 const audioCache = (cacheName: string) => ({
   cacheName,
@@ -111,15 +114,23 @@ export default defineNuxtConfig({
       skipWaiting: true,
       clientsClaim: true,
       cleanupOutdatedCaches: true,
-      globPatterns: ['**/*.{html,js,css,json,woff2,png,svg,ico,gif,jpg,jpeg,webp,srt,txt,xml,xsl,webmanifest}'],
-      // 200.html and 404.html make the install fail; share images are only read by link previews,
-      // and the screenshots only by the install dialog.
-      globIgnores: ['200.html', '404.html', 'og/**', '219.png', '281.png', '312.png', '331.png', 'site/og-*.png', 'site/app-*.png'],
+      // The first visit stores the app shell and the catalogue only (about 3 MB); hymn pages, their
+      // data, timing files and pictures are kept as they are visited (runtime caches below).
+      globPatterns: ['**/*.{js,css,woff2,webmanifest}', '*.{html,png,svg,ico}', '_payload.json', 'data/himnos.json',
+        ...shellPages.flatMap(page => [`${page}/index.html`, `${page}/_payload.json`])],
+      // 200.html and 404.html make the install fail; the screenshots are only read by the install dialog.
+      globIgnores: ['200.html', '404.html', '219.png', '281.png', '312.png', '331.png', 'online/*/_payload.json'],
+      // Navigations go through the pages cache below, which falls back to the shell by itself.
+      navigateFallback: null,
       maximumFileSizeToCacheInBytes: 8 * 1024 * 1024,
-      navigateFallback: '/',
       // Nuxt asks for page data with a build id in "_b".
       ignoreURLParametersMatching: [/^utm_/, /^fbclid$/, /^_b$/],
       runtimeCaching: [
+        // A page is read from the network while there is one, so a new build shows at once.
+        { urlPattern: ({ request, sameOrigin }) => sameOrigin && request.mode === 'navigate', handler: 'NetworkFirst', options: { cacheName: 'orvela-pages', networkTimeoutSeconds: 4, expiration: { maxEntries: 700 }, plugins: [pageFallbackPlugin] } },
+        { urlPattern: ({ url, sameOrigin }) => sameOrigin && /\/_payload\.json$/.test(url.pathname), handler: 'StaleWhileRevalidate', options: { cacheName: 'orvela-pages-data', expiration: { maxEntries: 700 } } },
+        { urlPattern: ({ url, sameOrigin }) => sameOrigin && /^\/srt\/\d+\.srt$/.test(url.pathname), handler: 'StaleWhileRevalidate', options: { cacheName: 'orvela-timings', expiration: { maxEntries: 700 } } },
+        { urlPattern: ({ url, sameOrigin }) => sameOrigin && /^\/(site|og)\//.test(url.pathname), handler: 'CacheFirst', options: { cacheName: 'orvela-pictures', expiration: { maxEntries: 100, maxAgeSeconds: year } } },
         { urlPattern: new RegExp(`^${escapeRegExp(new URL(audioBase).origin)}/`), handler: 'CacheFirst', options: audioCache('orvela-audio') },
         { urlPattern: /^[a-z]+:\/\/[^/]+\/orvela\//, handler: 'CacheFirst', options: audioCache('orvela-audio-local') },
       ],

@@ -44,7 +44,7 @@ class StaticServer {
 /** First visit: waits until the worker has precached everything and controls the page. */
 async function installWorker(page: Page, origin: string) {
   await page.goto(`${origin}/`)
-  // Workbox fetches the ~1,900 precache entries one after another: on a busy machine this takes minutes.
+  // Workbox fetches the precache entries one after another: on a busy machine this takes a while.
   await page.waitForFunction(async () => !!(await navigator.serviceWorker.getRegistration())?.active, null, { timeout: 240_000, polling: 1000 })
   await page.waitForFunction(() => !!navigator.serviceWorker.controller)
 }
@@ -87,23 +87,39 @@ test('the manifest describes the installable app', async () => {
     lang: 'es',
   })
   const sizes = (manifest.icons as Array<{ src: string, sizes: string }>).map(i => i.sizes).sort()
-  expect(sizes).toEqual(['180x180', '192x192', '512x512'])
+  expect(sizes).toEqual(['180x180', '192x192', '512x512', '512x512'])
   for (const icon of manifest.icons as Array<{ src: string }>)
     expect((await page.request.get(`${server.origin}${icon.src}`)).ok(), icon.src).toBe(true)
 })
 
-test('the precache lists every page under its address and every timing file', async () => {
+test('the precache holds the app shell and the catalogue, and no hymn page, timing file or picture of the site', async () => {
   const sw = await (await page.request.get(`${server.origin}/sw.js`)).text()
-  const urls = [...sw.matchAll(/url:"([^"]+)"/g)].map(m => m[1])
-  expect(urls.filter(u => /^srt\/\d+\.srt$/.test(u!))).toHaveLength(613)
-  expect(urls.filter(u => /^online\/\d+$/.test(u!))).toHaveLength(613)
-  for (const entry of ['/', 'online', 'docs', 'docs/instalacion', 'contacto', 'terminos', 'data/himnos.json', 'manifest.webmanifest', 'online/300/_payload.json'])
+  const urls = [...sw.matchAll(/url:"([^"]+)"/g)].map(m => m[1]!)
+  for (const entry of ['/', 'online', 'docs', 'docs/instalacion', 'contacto', 'terminos', 'data/himnos.json', 'manifest.webmanifest'])
     expect(urls, entry).toContain(entry)
-  expect(urls.filter(u => u!.endsWith('.html'))).toEqual([])
-  expect(urls.filter(u => u!.endsWith('.woff2')).length).toBeGreaterThan(0)
+  expect(urls.filter(u => u.endsWith('.woff2')).length).toBeGreaterThan(0)
+  expect(urls.filter(u => u.endsWith('.html'))).toEqual([])
+  expect(urls.filter(u => /^(online\/\d+|srt\/|site\/|og\/)/.test(u))).toEqual([])
+  // What a first visit stores, measured as the worker fetches it.
+  const bytes = await page.evaluate(async () => {
+    let total = 0
+    for (const name of await caches.keys()) {
+      if (!name.startsWith('workbox-precache')) continue
+      const cache = await caches.open(name)
+      for (const request of await cache.keys()) total += (await (await cache.match(request))!.arrayBuffer()).byteLength
+    }
+    return total
+  })
+  expect(bytes).toBeGreaterThan(1_000_000)
+  expect(bytes).toBeLessThanOrEqual(4_000_000)
 })
 
-test('with the server stopped, a hymn page and its timing file come from the worker', async () => {
+test('with the server stopped, a visited hymn page and its timing file come from the worker, and a page never visited gets the app shell', async () => {
+  // Visited while online: page, page data and timing file are kept on the way.
+  const online = page.waitForResponse(r => r.url().endsWith('/srt/300.srt'))
+  await page.goto(`${server.origin}/online/300`)
+  await online
+  await expect(page.getByRole('heading', { level: 1 })).toContainText('Himno 300:')
   await server.stop()
 
   const srt = page.waitForResponse(r => r.url().endsWith('/srt/300.srt'))
@@ -114,6 +130,10 @@ test('with the server stopped, a hymn page and its timing file come from the wor
   expect(await timing.text()).toMatch(/^\uFEFF?1\r?\n\d\d:\d\d:\d\d,\d{3} --> /)
   await expect(page.getByRole('heading', { level: 1 })).toContainText('Himno 300:')
   await expect(page.getByText('Cargando reproductor...')).toHaveCount(0)
+
+  // A hymn page never visited is drawn by the shell from the precached catalogue.
+  await page.goto(`${server.origin}/online/301`)
+  await expect(page.getByRole('heading', { level: 1 })).toContainText('Himno 301:')
 
   // Addresses without a page of their own get the app shell, whose router shows the error view.
   await page.goto(`${server.origin}/no-hay-tal-pagina`)

@@ -19,6 +19,8 @@ export default {
     'vue-tsc',
     // A Java program run from its package folder by scripts/test-all.sh.
     'vnu-jar',
+    // Run from node_modules/.bin by bench/web.mjs.
+    'lighthouse',
   ],
   // Debian programs (scripts/apt-packages.txt), not npm packages.
   ignoreBinaries: ['cmake', 'sox', 'lame', 'dbus-daemon', 'import', 'convert', 'xwininfo', 'xprop', 'findmnt'],

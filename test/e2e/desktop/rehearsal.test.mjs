@@ -1,0 +1,122 @@
+// A rehearsal as on Sunday, in the real window: the quick demo pack imported through the panel,
+// tracks really playing into a private sound server, hymns opened from the search bar, and the
+// lit word checked against the timing file at the audio element's own time.
+import { test, before, after } from 'node:test'
+import assert from 'node:assert/strict'
+import { execFileSync } from 'node:child_process'
+import { mkdirSync } from 'node:fs'
+import { join } from 'node:path'
+import { Desktop, makeXdg } from './driver.mjs'
+import { click, panelWhen } from './audio-panel-page.mjs'
+import { cueAt, openFromSearch, playerState, sampleStage, startSoundServer, timingFile } from './rehearsal-page.mjs'
+import { buildDemo } from '../../../scripts/data/demo-pack.mjs'
+
+const SHOTS = process.env.ORVELA_E2E_SHOTS ?? '/tmp/orvela-rehearsal'
+const xdg = makeXdg()
+let sound
+let app
+
+before(async () => {
+  mkdirSync(SHOTS, { recursive: true })
+  const demo = await buildDemo({ hymns: [219, 477], jobs: 2, out: join(xdg.root, 'demo'), zip: true, log: () => {} })
+  sound = await startSoundServer(join(xdg.root, 'sound'))
+  app = await new Desktop({ xdg, env: { ORVELA_TEST_OPEN_PATH: demo.zipFile, PULSE_SERVER: sound.address } }).start()
+  await app.waitFor(() => location.pathname.startsWith('/online') && !!document.querySelector('[data-testid=audio-banner]'), { timeout: 60_000 })
+})
+
+after(async () => {
+  await app?.stop()
+  sound?.stop()
+  app?.cleanup()
+})
+
+/** The window's part of the screen (it opens at 1280×720 in the corner). */
+async function shot(name) {
+  const file = join(SHOTS, `${name}.png`)
+  await app.screenshot(file)
+  execFileSync('mogrify', ['-crop', '1280x720+0+0', '+repage', file])
+}
+
+async function framePeriod() {
+  const out = await app.run(async () => {
+    const stamps = []
+    for (let i = 0; i < 31; i++) stamps.push(await new Promise(r => requestAnimationFrame(r)))
+    const gaps = stamps.slice(1).map((t, i) => t - stamps[i]).sort((a, b) => a - b)
+    return gaps[Math.floor(gaps.length / 2)] / 1000
+  })
+  assert.ok(out.ok, JSON.stringify(out))
+  return out.v
+}
+
+async function waitForTime(seconds) {
+  await app.waitFor((t) => {
+    const el = document.querySelector('audio')
+    return !!el && !el.paused && el.currentTime >= t
+  }, { timeout: 90_000, args: [seconds] })
+}
+
+/** Moves the track as the seek bar would, then waits for it to play on from there. */
+async function seekTo(seconds) {
+  const out = await app.run((t) => { document.querySelector('audio').currentTime = t }, seconds)
+  assert.ok(out.ok, JSON.stringify(out))
+  await waitForTime(seconds + 0.2)
+}
+
+/**
+ * Every sample lit the word of the timing file at the element's time; at a word boundary the
+ * word of one frame earlier or later counts too, since the time is read once per frame.
+ */
+function checkSamples(samples, cues, frame) {
+  const wrong = []
+  for (const s of samples) {
+    const allowed = [cueAt(cues, s.t), cueAt(cues, s.t - frame), cueAt(cues, s.t + frame)]
+      .map(c => (c ? `${c.id}:${c.text}` : null))
+    const shown = s.lit ? `${s.lit.id}:${s.lit.text}` : null
+    if (!allowed.includes(shown) || !s.playing || s.pill) wrong.push({ ...s, expected: allowed[0] })
+  }
+  return wrong
+}
+
+test('the quick demo pack goes in through the panel', async () => {
+  await click(app, '[data-testid=audio-import-file]')
+  const state = await panelWhen(app, p => p.progress === null && p.case === 'partial')
+  assert.equal(state.error, null)
+})
+
+test('hymn 219 (whole-second part starts) opened from the search bar lights the sung word', async () => {
+  const cues = timingFile(219)
+  await openFromSearch(app, '219')
+  await app.waitFor(() => location.pathname === '/online/219', { timeout: 30_000 })
+  await waitForTime(cues[0].times.start - 0.3)
+  const frame = await framePeriod()
+  const samples = await sampleStage(app, 30, 170)
+  assert.deepEqual(checkSamples(samples, cues, frame), [])
+  assert.ok(samples.filter(s => s.lit).length >= 25, JSON.stringify(samples))
+
+  await seekTo(17)
+  await shot('219-verse-2')
+  const state = await playerState(app)
+  assert.equal(state.duration, '00:54')
+  assert.equal(state.pill, false)
+  assert.ok(state.seekFill > 0.3, JSON.stringify(state))
+})
+
+test('hymn 477 lights the right word of each refrain, sung three times', async () => {
+  const cues = timingFile(477)
+  await click(app, 'button[aria-label=Volver]')
+  await app.waitFor(() => !!document.querySelector('#searchHymn'), { timeout: 30_000 })
+  await openFromSearch(app, '477')
+  await app.waitFor(() => location.pathname === '/online/477', { timeout: 30_000 })
+  await waitForTime(1)
+  const frame = await framePeriod()
+  const samples = []
+  for (const from of [32.5, 47.6, 75.9]) {
+    await seekTo(from)
+    samples.push(...await sampleStage(app, 12, 180))
+  }
+  assert.deepEqual(checkSamples(samples, cues, frame), [])
+  // The same refrain words, told apart by their place in the song.
+  const lit = new Set(samples.filter(s => s.lit).map(s => s.lit.id))
+  assert.ok(lit.size >= 15, JSON.stringify([...lit]))
+  await shot('477-refrain')
+})

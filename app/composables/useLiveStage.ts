@@ -120,6 +120,7 @@ export function useLiveStage(player: LivePlayer) {
       steps: steps.value,
       time: player.audio.value?.currentTime ?? player.displayTime.value,
       offsetMs: settings.offsetMs.value,
+      hidden: player.hidden?.() ?? [],
     })
     changedAt = sharedClock()
     const { screen, ...rest } = out.state

@@ -126,6 +126,8 @@ export interface LiveContext {
   /** Track time now (seconds). */
   time: number
   offsetMs: number
+  /** Steps left out of today's singing: stepping passes over them. */
+  hidden?: readonly number[]
 }
 
 export type LiveEffect =
@@ -139,6 +141,14 @@ export const INITIAL_LIVE_STATE: LiveState = { screen: 'normal', titleCard: fals
 
 const NONE: LiveEffect = { kind: 'none' }
 
+/** The next step from `from` in `direction` that is sung, or null when there is none. */
+function sungStep(ctx: LiveContext, from: number, direction: 1 | -1): number | null {
+  for (let k = from + direction; k >= 0 && k < ctx.steps.length; k += direction) {
+    if (!ctx.hidden?.includes(k)) return k
+  }
+  return null
+}
+
 function stepWithAudio(state: LiveState, direction: 1 | -1, ctx: LiveContext): { state: LiveState, effect: LiveEffect } {
   const seekTo = (k: number): LiveEffect =>
     ({ kind: 'seek', time: Math.max(0, trackTimeFor(ctx.steps[k]!.timestamp, ctx.offsetMs) + SEEK_INTO_PART) })
@@ -146,18 +156,19 @@ function stepWithAudio(state: LiveState, direction: 1 | -1, ctx: LiveContext): {
   if (direction === 1) {
     // From the title card, "next" is what the track is singing.
     if (state.titleCard) return { state: { ...state, titleCard: false }, effect: NONE }
-    if (current + 1 >= ctx.steps.length) return { state, effect: NONE }
-    return { state, effect: seekTo(current + 1) }
+    const next = sungStep(ctx, current, 1)
+    return { state, effect: next === null ? NONE : seekTo(next) }
   }
   if (state.titleCard) return { state, effect: NONE }
-  if (current <= 0) return { state: { ...state, titleCard: true }, effect: NONE }
-  return { state, effect: seekTo(current - 1) }
+  const previous = current <= 0 ? null : sungStep(ctx, current, -1)
+  if (previous === null) return { state: { ...state, titleCard: true }, effect: NONE }
+  return { state, effect: seekTo(previous) }
 }
 
 function stepByHand(state: LiveState, direction: 1 | -1, ctx: LiveContext): LiveState {
   const last = ctx.steps.length - 1
   const from = Math.min(Math.max(state.part, -1), last)
-  const part = Math.min(last, Math.max(-1, from + direction))
+  const part = sungStep(ctx, from, direction) ?? (direction === 1 ? from : -1)
   return { ...state, titleCard: false, part }
 }
 

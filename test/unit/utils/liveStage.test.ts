@@ -135,6 +135,23 @@ describe('applyLiveAction: stepping with a track', () => {
     expect(out.state).toEqual(state({ ...before, ...after }))
   })
 
+  // Verse 2 and its refrain (steps 2 and 3) left out of today's singing.
+  it.each<[string, LiveAction, number, number | null, Partial<LiveState>]>([
+    ['next from the refrain before them seeks past them', 'nextPart', 25, 50.49, {}],
+    ['previous from the verse after them seeks before them', 'previousPart', 55, 20.49, {}],
+    ['next at the last sung part stays', 'nextPart', 65, null, {}],
+  ])('with parts left out: %s', (_name, action, time, seek, after) => {
+    const out = applyLiveAction(state(), action, { ...audio(time), hidden: [2, 3] })
+    if (seek === null) expect(out.effect).toEqual({ kind: 'none' })
+    else expect((out.effect as { time: number }).time).toBeCloseTo(seek, 6)
+    expect(out.state).toEqual(state(after))
+  })
+
+  it('previous with only left-out parts before shows the title card', () => {
+    const out = applyLiveAction(state(), 'previousPart', { ...audio(25), hidden: [0] })
+    expect(out).toEqual({ state: state({ titleCard: true }), effect: { kind: 'none' } })
+  })
+
   it('a seek lands inside the part it names, whatever the offset', () => {
     for (const offset of [-500, -130, 0, 70, 500]) {
       for (let k = 0; k < steps.length - 1; k++) {
@@ -167,6 +184,16 @@ describe('applyLiveAction: stepping by hand (no track)', () => {
     ['black and blank leave the part alone', ['nextPart', 'toggleBlack', 'toggleBlank'], 0],
   ])('%s', (_name, actions, part) => {
     expect(walk(actions)).toBe(part)
+  })
+
+  it.each<[string, LiveAction[], number[], number]>([
+    ['next passes over the parts left out', ['nextPart', 'nextPart', 'nextPart'], [2, 3], 4],
+    ['previous passes over them back', ['nextPart', 'nextPart', 'nextPart', 'previousPart'], [2, 3], 1],
+    ['next stops at the last sung part', Array<LiveAction>(10).fill('nextPart'), [4, 5], 3],
+    ['previous with only left-out parts before is the title card', ['nextPart', 'previousPart'], [0], -1],
+  ])('with parts left out: %s', (_name, actions, hidden, part) => {
+    const ctx = { ...byHand, hidden }
+    expect(actions.reduce((s, a) => applyLiveAction(s, a, ctx).state, INITIAL_LIVE_STATE).part).toBe(part)
   })
 
   it('a part index beyond the hymn (another hymn was shorter) steps from its last part', () => {

@@ -71,8 +71,8 @@ void expect_contained(FakeAppHandle& app, const std::map<std::string, std::strin
   for (const auto& p : tree(app.library())) {
     const auto full = app.library() / p;
     if (fs::is_directory(fs::symlink_status(full))) continue;
-    const bool in_rendition = p.find('/') != std::string::npos;
-    EXPECT_TRUE(in_rendition || p.ends_with(".tmp")) << "stray file in the library: " << p;
+    // Not even a temporary file: every failure removes the one it was writing.
+    EXPECT_NE(p.find('/'), std::string::npos) << "stray file in the library: " << p;
   }
 
   auto status = ap::get_audio_status(app);

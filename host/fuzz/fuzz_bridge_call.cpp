@@ -90,10 +90,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (call.args.is_object() && !call.args.empty()) check_string_arg(call, call.args.begin().key());
 
   const Reply reply = dispatch_once(call);
-  // No directory resolves, so every call is refused, by the bridge or by its command.
+  const std::string& name = call.command;
+  // Stopping a task needs no folder: it answers null, whatever it is given.
+  if (name == "cancel_audio_task") {
+    check(reply.kind == Reply::Kind::Json && reply.text == "null");
+    return 0;
+  }
+  // No directory resolves, so every other call is refused, by the bridge or by its command.
   check(reply.kind == Reply::Kind::Error);
   check(!reply.text.empty());
-  const std::string& name = call.command;
   if (is_shell_operation(name)) {
     const bool granted = default_shell_config("Orvela Zorvana").allows("main", name);
     check(reply.text == "Command " + name + (granted ? " not found" : " not allowed by ACL"));

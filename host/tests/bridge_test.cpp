@@ -81,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"Get_Audio_Status", {}, false, "Command Get_Audio_Status not found"},
         Refusal{"delete_everything", {}, false, "Command delete_everything not found"},
         Refusal{"window:set_size", {}, false, "Command window:set_size not allowed by ACL"},
-        Refusal{"dialog:save", {}, false, "Command dialog:save not allowed by ACL"},
+        Refusal{"dialog:confirm", {}, false, "Command dialog:confirm not allowed by ACL"},
         Refusal{"dialog:message", {}, false, "Command dialog:message not allowed by ACL"},
         Refusal{"fs:read_file", {}, false, "Command fs:read_file not allowed by ACL"},
         // Granted but not offered by this shell.
@@ -147,9 +147,10 @@ TEST(Dispatch, GrantedShellOperationsReachTheShell) {
 TEST(CapabilityTable, GrantsTheDocumentedOperationsToMainOnly) {
   const auto config = default_shell_config("Orvela Zorvana");
   ASSERT_EQ(config.capabilities.size(), 1u);
-  EXPECT_EQ(config.capabilities[0].operations.size(), 93u);
+  EXPECT_EQ(config.capabilities[0].operations.size(), 94u);
   EXPECT_TRUE(config.allows("main", "event:listen"));
   EXPECT_TRUE(config.allows("main", "dialog:open"));
+  EXPECT_TRUE(config.allows("main", "dialog:save"));
   EXPECT_FALSE(config.allows("other", "event:listen"));
   EXPECT_FALSE(config.allows("main", "dialog:ask"));
   EXPECT_FALSE(config.allows("main", "window:close"));

@@ -140,3 +140,53 @@ TEST(DownloadDir, DefaultsToDotConfigUnderHome) {
   ASSERT_TRUE(paths.download_dir());
   EXPECT_EQ(*paths.download_dir(), tmp.path() / "Downloads");
 }
+
+#include "platform/saved_file.hpp"
+
+struct SaveNameCase {
+  std::string name;
+  bool accepted;
+  friend void PrintTo(const SaveNameCase& c, std::ostream* os) { *os << '"' << c.name << '"'; }
+};
+class SaveName : public ::testing::TestWithParam<SaveNameCase> {};
+
+TEST_P(SaveName, OnlyPlainFileNames) {
+  const auto got = orvela::checked_save_name(GetParam().name);
+  if (GetParam().accepted) {
+    ASSERT_TRUE(got.has_value());
+    EXPECT_EQ(*got, GetParam().name);
+  } else {
+    ASSERT_FALSE(got.has_value());
+    EXPECT_EQ(got.error(), "Nombre de archivo no válido.");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, SaveName,
+    ::testing::Values(SaveNameCase{"219.srt", true}, SaveNameCase{"219.sequence.json", true},
+                      SaveNameCase{"canción 7.srt", true}, SaveNameCase{"", false}, SaveNameCase{".", false},
+                      SaveNameCase{"..", false}, SaveNameCase{".bashrc", false}, SaveNameCase{"../219.srt", false},
+                      SaveNameCase{"/etc/passwd", false}, SaveNameCase{"a/b.srt", false},
+                      SaveNameCase{"a\\b.srt", false}, SaveNameCase{std::string("a\0b.srt", 7), false},
+                      SaveNameCase{"a\nb.srt", false}, SaveNameCase{std::string(256, 'x'), false},
+                      SaveNameCase{std::string(255, 'x'), true}));
+
+TEST(SavedFile, WritesTheTextWholeAndReplacesAnOldFile) {
+  TempDir dir;
+  const auto path = dir.path() / "219.srt";
+  write_file(path, "old text that is longer than the new one");
+  ASSERT_TRUE(orvela::write_text_file(path, "1\n00:00:01,000 --> 00:00:02,000\nJunto\n\n").has_value());
+  EXPECT_EQ(read_file(path), "1\n00:00:01,000 --> 00:00:02,000\nJunto\n\n");
+  EXPECT_EQ(fs::status(path).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+  // Nothing else is left beside it.
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+}
+
+TEST(SavedFile, AFolderThatIsNotThereIsAnErrorWithThePath) {
+  TempDir dir;
+  const auto path = dir.path() / "missing" / "219.srt";
+  const auto got = orvela::write_text_file(path, "x");
+  ASSERT_FALSE(got.has_value());
+  EXPECT_EQ(got.error(), "No se pudo guardar el archivo: " + path.string());
+}

@@ -24,7 +24,7 @@ void add_group(std::vector<std::string>& out, std::string_view group, std::initi
 std::vector<std::string> granted_operations() {
   std::vector<std::string> ops;
   add_group(ops, "event", {"emit", "emit_to", "listen", "unlisten"});
-  add_group(ops, "dialog", {"open"});
+  add_group(ops, "dialog", {"open", "save"});
   add_group(ops, "app", {"bundle_type", "identifier", "name", "register_listener", "remove_listener",
                          "supports_multiple_windows", "shell_version", "version"});
   add_group(ops, "window",

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/saved_file.hpp"
 #include "shell/glib_handles.hpp"
 
 namespace orvela::shell {
@@ -83,7 +84,63 @@ void open_dialog(GtkWindow* parent, const nlohmann::json& options, const bridge:
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
 }
 
+// A save dialog and who waits for it, with the text to write once a path is chosen.
+struct PendingSave {
+  GObjectPtr<GtkFileChooserNative> dialog;
+  bridge::Responder respond;
+  std::string text;
+};
+
+void answer_saved(const fs::path& path, const std::string& text, const bridge::Responder& respond) {
+  if (const auto written = write_text_file(path, text); !written) return respond(bridge::Reply::error(written.error()));
+  respond(bridge::Reply::json(path.string()));
+}
+
+void on_save_response(GtkNativeDialog* dialog, gint response, gpointer data) {
+  const std::unique_ptr<PendingSave> pending(static_cast<PendingSave*>(data));
+  if (response != GTK_RESPONSE_ACCEPT) return pending->respond(bridge::Reply::json(nullptr));
+  const GCharPtr chosen(gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog)));
+  if (!chosen) return pending->respond(bridge::Reply::json(nullptr));
+  answer_saved(fs::path(chosen.get()), pending->text, pending->respond);
+}
+
+// The page names the file and gives its text; the user picks the folder, Downloads to begin with.
+void save_dialog(GtkWindow* parent, const std::string& name, std::string text, const std::optional<fs::path>& folder,
+                 const bridge::Responder& respond) {
+#ifdef ORVELA_AUTOMATION
+  // WebDriver cannot reach native dialogs: test builds may save into a folder from a setting.
+  if (const char* dir = std::getenv("ORVELA_TEST_SAVE_DIR")) return answer_saved(fs::path(dir) / name, text, respond);
+#endif
+  GtkFileChooserNative* dialog = gtk_file_chooser_native_new("Guardar archivo", parent, GTK_FILE_CHOOSER_ACTION_SAVE,
+                                                             "_Guardar", "_Cancelar");
+  gtk_file_chooser_set_do_overwrite_confirmation(GTK_FILE_CHOOSER(dialog), TRUE);
+  if (folder) gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialog), folder->c_str());
+  gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(dialog), name.c_str());
+  gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
+  auto* pending = new PendingSave{GObjectPtr<GtkFileChooserNative>(dialog), respond, std::move(text)};
+  g_signal_connect(dialog, "response", G_CALLBACK(on_save_response), pending);
+  gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
+}
+
 }  // namespace
+
+void register_save_dialog(bridge::CommandTable& commands, std::function<GtkWindow*()> parent,
+                          std::function<std::optional<fs::path>()> downloads) {
+  commands.add("dialog:save", {bridge::RunsOn::main_thread,
+                               [parent = std::move(parent), downloads = std::move(downloads)](
+                                   const bridge::Call& call) -> std::expected<bridge::Job, std::string> {
+                                 auto name = bridge::read_arg<std::string>(call, "name");
+                                 if (!name) return std::unexpected(name.error());
+                                 auto text = bridge::read_arg<std::string>(call, "text");
+                                 if (!text) return std::unexpected(text.error());
+                                 auto checked = checked_save_name(*name);
+                                 if (!checked) return std::unexpected(checked.error());
+                                 return bridge::Job([parent, downloads, name = *checked, text = std::move(*text)](
+                                                        const bridge::Responder& respond) {
+                                   save_dialog(parent(), name, text, downloads(), respond);
+                                 });
+                               }});
+}
 
 void register_file_dialog(bridge::CommandTable& commands, std::function<GtkWindow*()> parent) {
   commands.add("dialog:open", {bridge::RunsOn::main_thread,

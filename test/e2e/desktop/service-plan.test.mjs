@@ -7,7 +7,8 @@ import { execFileSync } from 'node:child_process'
 import { mkdirSync } from 'node:fs'
 import { join } from 'node:path'
 import { Desktop, makeXdg, ROOT } from './driver.mjs'
-import { openFromSearch, startSoundServer } from './rehearsal-page.mjs'
+import { openFromSearch, startSoundServer, timingFile } from './rehearsal-page.mjs'
+import catalogue from '../../../public/data/himnos.json' with { type: 'json' }
 
 const SHOTS = process.env.ORVELA_E2E_SHOTS ?? '/tmp/orvela-service-plan'
 const HYMNS = [219, 42]
@@ -23,12 +24,9 @@ async function startProgram() {
   return started
 }
 
-async function element(css) {
-  const found = await app.sessionRequest('POST', '/element', { using: 'css selector', value: css })
-  return Object.values(found)[0]
-}
-async function click(css) {
-  await app.sessionRequest('POST', `/element/${await element(css)}/click`, {})
+async function click(css, using = 'css selector') {
+  const found = await app.sessionRequest('POST', '/element', { using, value: css })
+  await app.sessionRequest('POST', `/element/${Object.values(found)[0]}/click`, {})
 }
 async function press(key) {
   await app.sessionRequest('POST', '/actions', {
@@ -105,4 +103,49 @@ test('"Siguiente himno" and the keys N and P move through the plan, each hymn pl
   await playingHymn(HYMNS[0], '1 de 2')
   await press('n')
   await playingHymn(HYMNS[1], '2 de 2')
+})
+
+test('a verse left out on the list is never on screen while its hymn plays through, and the sound leaves it too', async () => {
+  await click('[data-testid=control-bar] button[aria-label="Volver"]')
+  await app.waitFor(() => location.pathname === '/online' && !!document.querySelector('[data-testid=plan-entries]'))
+  const hymn = catalogue.hymns.find(h => h.id === HYMNS[0])
+  const verse = n => hymn.verses.find(v => v.number === n)
+  const stepOf = n => hymn.sequence.findIndex(s => s.verseId === verse(n).id)
+  const cues = timingFile(hymn.id)
+  // The first words of a verse as the stage lights them.
+  const firstLine = (n) => {
+    const from = hymn.sequence[stepOf(n)].timestamp
+    const to = hymn.sequence[stepOf(n) + 1]?.timestamp ?? Number.POSITIVE_INFINITY
+    return cues.filter(c => c.times.start >= from && c.times.start < to).slice(0, 3).map(c => c.text).join(' ')
+  }
+  const skippedFrom = hymn.sequence[stepOf(2)].timestamp
+  const skippedTo = hymn.sequence[stepOf(2) + 1].timestamp
+
+  await click(`[data-testid=plan-entries] li[data-entry="${hymn.id}"] [data-testid=plan-verses]`)
+  await click(`//*[@data-testid="plan-verses-${hymn.id}"]//label[normalize-space()="Estrofa 2"]`, 'xpath')
+  await press('\uE00C')
+  await app.waitFor(id => JSON.parse(localStorage.getItem('orvela-culto-v1')).entries.find(e => e.id === id).skip.join() === '2', { args: [hymn.id] })
+
+  await click(`[data-testid=plan-entries] li[data-entry="${hymn.id}"] a`)
+  await playingHymn(hymn.id, '1 de 2')
+  // Every painted frame from here on: the stage's words and the track's time.
+  await app.run(() => {
+    const frames = []
+    window.__planFrames = frames
+    const loop = () => {
+      const el = document.querySelector('audio')
+      frames.push({ t: el.currentTime, stage: document.querySelector('[data-testid=stage-screen]').textContent.replace(/\s+/g, ' ') })
+      requestAnimationFrame(loop)
+    }
+    requestAnimationFrame(loop)
+  })
+  await app.waitFor(t => document.querySelector('audio').currentTime > t, { timeout: 90_000, args: [skippedTo + 3] })
+  await app.screenshot(join(SHOTS, 'desktop-planned-hymn-verse.png'))
+  const frames = (await app.run(() => window.__planFrames)).v
+
+  assert.deepEqual(frames.filter(f => f.stage.includes(firstLine(2))), [], 'verse 2 never shown')
+  assert.ok(frames.some(f => f.stage.includes(firstLine(1))), 'verse 1 shown')
+  assert.ok(frames.some(f => f.stage.includes(firstLine(3))), 'verse 3 shown')
+  const inside = frames.filter(f => f.t > skippedFrom + 0.6 && f.t < skippedTo - 0.6)
+  assert.deepEqual(inside, [], 'the track never played inside verse 2')
 })

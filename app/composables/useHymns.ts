@@ -1,21 +1,11 @@
-// The UI's one access point to the hymn catalogue and to hymn audio: the catalogue
-// is loaded once per page load in the browser (never while prerendering) and shared
-// under "himnos-data"; tracks come from the local library through the host when it
-// holds any, else from the remote audio server.
-import { computed } from 'vue'
+// The UI's one access point to the hymn catalogue (and, through useHymnAudio, to hymn audio): the
+// catalogue is loaded once per page load in the browser (never while prerendering) and shared
+// under "himnos-data".
+import { computed, onMounted } from 'vue'
 import type { NuxtApp } from '#app'
-import { useAsyncData, useRuntimeConfig, useState } from '#imports'
-import {
-  DEFAULT_AUDIO_BASE,
-  emptyCatalogue,
-  hymnTrackFileName,
-  remoteTrackUrl,
-  type Hymn,
-  type HymnCatalogue,
-  type Rendition,
-} from '~/utils/catalogue'
-import type { AudioStatus } from '~/utils/audioPack'
-import { isDesktopHost as detectDesktopHost } from '~/utils/host'
+import { useAsyncData } from '#imports'
+import { emptyCatalogue, type Hymn, type HymnCatalogue } from '~/utils/catalogue'
+import { useHymnAudio } from '~/composables/useHymnAudio'
 
 const CATALOGUE_KEY = 'himnos-data'
 const CATALOGUE_URL = '/data/himnos.json'
@@ -34,25 +24,32 @@ const fetchCatalogue = () =>
 const reuseLoadedCatalogue = (key: string, nuxtApp: NuxtApp, ctx: { cause: string }) =>
   ctx.cause === 'initial' ? nuxtApp.payload.data[key] as HymnCatalogue | undefined : undefined
 
-function toBytes(value: unknown): Uint8Array {
-  if (value instanceof Uint8Array) return value
-  if (value instanceof ArrayBuffer) return new Uint8Array(value)
-  if (Array.isArray(value)) return Uint8Array.from(value as number[])
-  throw new TypeError('respuesta de audio inesperada')
+/** After the page has loaded and the browser is idle: a page that can draw itself first. */
+function whenIdle(run: () => void) {
+  const idle = () => ('requestIdleCallback' in window ? window.requestIdleCallback(run, { timeout: 2000 }) : setTimeout(run, 200))
+  if (document.readyState === 'complete') idle()
+  else window.addEventListener('load', idle, { once: true })
 }
 
-export function useHymns() {
-  const config = useRuntimeConfig()
-  const audioBase = computed(() => (config.public.audioBase as string | undefined) || DEFAULT_AUDIO_BASE)
-  const isDesktopHost = computed(() => detectDesktopHost())
-  const audioStatus = useState<AudioStatus | null>('audio-pack-status', () => null)
+/**
+ * `deferred`: fetch the catalogue only once the page has loaded and the browser is idle, for a
+ * page that can show itself from its own data and only refines it from the catalogue.
+ */
+export function useHymns(options: { deferred?: boolean } = {}) {
+  const audio = useHymnAudio()
 
-  const { data, pending, error } = useAsyncData<HymnCatalogue>(CATALOGUE_KEY, fetchCatalogue, {
+  const { data, pending, error, execute } = useAsyncData<HymnCatalogue>(CATALOGUE_KEY, fetchCatalogue, {
     server: false,
     default: emptyCatalogue,
     dedupe: 'defer',
     getCachedData: reuseLoadedCatalogue,
+    immediate: !options.deferred,
   })
+  if (options.deferred) {
+    onMounted(() => whenIdle(() => {
+      if (!data.value?.hymns?.length) void execute()
+    }))
+  }
 
   const hymnsData = computed<HymnCatalogue>(() => data.value ?? emptyCatalogue())
   const hymns = computed<Hymn[]>(() => {
@@ -70,42 +67,13 @@ export function useHymns() {
     return hymns.value.find(h => h.number === number)
   }
 
-  function audioUrl(hymn: Pick<Hymn, 'mp3Filename'> | null | undefined, rendition: Rendition, number = 0): string {
-    return remoteTrackUrl(audioBase.value, hymn, rendition, number)
-  }
-
-  /** Object URL of the local track, or null; the caller revokes it when done. */
-  async function loadHymnAudioBlobUrl(
-    hymn: Pick<Hymn, 'mp3Filename'> | null | undefined,
-    rendition: Rendition,
-    number = 0,
-  ): Promise<string | null> {
-    if (!isDesktopHost.value) return null
-    const status = audioStatus.value
-    if (!status || !status.totalCount) return null
-    const filename = hymnTrackFileName(hymn, number)
-    try {
-      const { invoke } = await import('~/utils/host')
-      const answer = await invoke('read_hymn_audio', { rendition, filename })
-      const blob = new Blob([toBytes(answer) as Uint8Array<ArrayBuffer>], { type: 'audio/mpeg' })
-      return URL.createObjectURL(blob)
-    }
-    catch (err) {
-      console.warn(`[useHymns] No se pudo leer pista local (${rendition}/${filename}):`, err)
-      return null
-    }
-  }
-
   return {
-    isDesktopHost,
-    audioBase,
+    ...audio,
     hymnsData,
     hymns,
     pending,
     error,
     getHymnById,
     getHymnByNumber,
-    audioUrl,
-    loadHymnAudioBlobUrl,
   }
 }

@@ -16,7 +16,7 @@ export function useTrackSource(options: {
   /** The renditions the hymn offers, in the bar's order. */
   offered: MaybeRefOrGetter<readonly Rendition[]>
 }) {
-  const { isDesktopHost, audioUrl, loadHymnAudioBlobUrl } = useHymns()
+  const { isDesktopHost, audioUrl, loadHymnAudioBlobUrl } = useHymnAudio()
   const onDesktop = computed(() => isDesktopHost.value)
 
   const localUrls = reactive<PerRendition<string | null>>({ cantado: null, instrumental: null, acapella: null })

@@ -68,7 +68,7 @@ function spanishList(items: readonly string[]): string {
 }
 
 /** The renditions whose folder holds fewer tracks than a complete library needs. */
-export function incompleteRenditions(status: Pick<AudioStatus, 'cantadoCount' | 'instrumentalCount' | 'acapellaCount'>): Rendition[] {
+function incompleteRenditions(status: Pick<AudioStatus, 'cantadoCount' | 'instrumentalCount' | 'acapellaCount'>): Rendition[] {
   const counts: Record<Rendition, number> = {
     cantado: status.cantadoCount,
     instrumental: status.instrumentalCount,

@@ -22,7 +22,11 @@ export interface PlannedPlayer {
   setPlaying: (value: boolean) => void
 }
 
-const HYMN_KEYS: Record<string, 'previous' | 'next'> = { p: 'previous', P: 'previous', n: 'next', N: 'next' }
+/** The plan's keys on the hymn page, as the help overlay lists them. */
+export const PLAN_KEYS: readonly { key: string, label: string, which: 'previous' | 'next' }[] = [
+  { key: 'P', label: 'Himno anterior del orden del culto', which: 'previous' },
+  { key: 'N', label: 'Siguiente himno del orden del culto', which: 'next' },
+]
 
 export function usePlannedHymn(player: PlannedPlayer) {
   const servicePlan = useServicePlan()
@@ -105,7 +109,7 @@ export function usePlannedHymn(player: PlannedPlayer) {
 
   function onKeydown(event: KeyboardEvent) {
     if (event.defaultPrevented || event.isComposing || event.ctrlKey || event.altKey || event.metaKey) return
-    const which = HYMN_KEYS[event.key]
+    const which = PLAN_KEYS.find(k => k.key === event.key.toUpperCase())?.which
     if (!which || !position.value || keyTarget(event.target) === 'text' || overlayOpen()) return
     event.preventDefault()
     if (which === 'previous') openPrevious()

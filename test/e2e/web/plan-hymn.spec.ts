@@ -72,7 +72,13 @@ test('hymns added from their pages: order on the list, kept after a reload, prev
   await page.waitForURL('**/online/219')
   await expect(page.getByTestId('plan-position')).toHaveText('2 de 2')
 
-  // The keys: P goes back, N forward; "Volver" still leads to the list.
+  // The keys: P goes back, N forward, both listed in the help; "Volver" still leads to the list.
+  await page.keyboard.press('?')
+  const help = page.getByRole('dialog', { name: 'Atajos de teclado' })
+  await expect(help.getByTestId('live-help')).toContainText('Himno anterior del orden del culto')
+  await expect(help.getByTestId('live-help')).toContainText('Siguiente himno del orden del culto')
+  await page.keyboard.press('Escape')
+  await expect(help).toHaveCount(0)
   await page.keyboard.press('p')
   await page.waitForURL('**/online/6')
   await expect(page.getByTestId('plan-position')).toHaveText('1 de 2')

@@ -94,8 +94,7 @@ SharedBytes AssetStore::get_shared(std::string_view key) const {
 Bytes brotli_compress(std::span<const std::uint8_t> data, int quality, int lgwin) {
   Bytes out(BrotliEncoderMaxCompressedSize(data.size()) + 16);
   std::size_t out_size = out.size();
-  if (!BrotliEncoderCompress(quality, lgwin, BROTLI_MODE_GENERIC, data.size(), data.data(), &out_size,
-                             out.data())) {
+  if (!BrotliEncoderCompress(quality, lgwin, BROTLI_MODE_GENERIC, data.size(), data.data(), &out_size, out.data())) {
     throw std::runtime_error("brotli compression failed");
   }
   out.resize(out_size);
@@ -114,8 +113,7 @@ std::optional<Bytes> brotli_decompress(std::span<const std::uint8_t> data) {
   for (;;) {
     std::uint8_t* next_out = out.data() + written;
     std::size_t avail_out = out.size() - written;
-    const auto result =
-        BrotliDecoderDecompressStream(state.get(), &avail_in, &next_in, &avail_out, &next_out, nullptr);
+    const auto result = BrotliDecoderDecompressStream(state.get(), &avail_in, &next_in, &avail_out, &next_out, nullptr);
     written = out.size() - avail_out;
     if (result == BROTLI_DECODER_RESULT_SUCCESS) {
       if (avail_in != 0) return std::nullopt;  // trailing garbage

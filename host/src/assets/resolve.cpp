@@ -40,9 +40,9 @@ bool looks_like_html(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r')) ++i;
   text.remove_prefix(i);
-  static constexpr std::array<std::string_view, 16> kTags = {
-      "<html", "<head", "<script", "<iframe", "<h1", "<div", "<font", "<table",
-      "<a",    "<style", "<title", "<b",      "<body", "<br",  "<p",   "<!--"};
+  static constexpr std::array<std::string_view, 16> kTags = {"<html", "<head",  "<script", "<iframe", "<h1",    "<div",
+                                                             "<font", "<table", "<a",      "<style",  "<title", "<b",
+                                                             "<body", "<br",    "<p",      "<!--"};
   for (const auto tag : kTags) {
     if (!istarts_with(text, tag)) continue;
     if (text.size() == tag.size()) continue;
@@ -72,8 +72,8 @@ std::string_view sniff(std::span<const std::uint8_t> b) {
   if (starts_with_bytes(b, "%PDF"sv)) return "application/pdf";
   if (starts_with_bytes(b, "PK\x03\x04"sv)) return "application/zip";
   if (starts_with_bytes(b, "\x1F\x8B"sv)) return "application/gzip";
-  if (starts_with_bytes(b, "\x7F" "ELF"sv)) return "application/x-executable";
-  if (starts_with_bytes(b, "\x00" "asm"sv)) return "application/wasm";
+  if (starts_with_bytes(b, "\177ELF"sv)) return "application/x-executable";
+  if (starts_with_bytes(b, "\0asm"sv)) return "application/wasm";
   const std::string_view text(reinterpret_cast<const char*>(b.data()), std::min<std::size_t>(b.size(), 64));
   if (text.starts_with("<?xml")) return "text/xml";
   if (text.starts_with("#!")) return "text/x-shellscript";
@@ -84,15 +84,29 @@ std::string_view sniff(std::span<const std::uint8_t> b) {
 std::string_view by_extension(std::string_view path) {
   const auto dot = path.rfind('.');
   const std::string_view ext = dot == std::string_view::npos ? path : path.substr(dot + 1);
-  struct Row { std::string_view ext, type; };
+  struct Row {
+    std::string_view ext, type;
+  };
   static constexpr std::array<Row, 18> kTable = {{
-      {"css", "text/css"}, {"less", "text/css"}, {"sass", "text/css"}, {"styl", "text/css"},
-      {"csv", "text/csv"}, {"html", "text/html"}, {"ico", "image/vnd.microsoft.icon"},
-      {"js", "text/javascript"}, {"mjs", "text/javascript"}, {"json", "application/json"},
-      {"jsonld", "application/ld+json"}, {"mp4", "video/mp4"}, {"bin", "application/octet-stream"},
-      {"rtf", "application/rtf"}, {"svg", "image/svg+xml"}, {"txt", "text/plain"},
+      {"css", "text/css"},
+      {"less", "text/css"},
+      {"sass", "text/css"},
+      {"styl", "text/css"},
+      {"csv", "text/csv"},
+      {"html", "text/html"},
+      {"ico", "image/vnd.microsoft.icon"},
+      {"js", "text/javascript"},
+      {"mjs", "text/javascript"},
+      {"json", "application/json"},
+      {"jsonld", "application/ld+json"},
+      {"mp4", "video/mp4"},
+      {"bin", "application/octet-stream"},
+      {"rtf", "application/rtf"},
+      {"svg", "image/svg+xml"},
+      {"txt", "text/plain"},
       // Word timings are text; labelled as a page they would render as one of the app origin.
-      {"srt", "text/plain; charset=utf-8"}, {"", "text/html"},
+      {"srt", "text/plain; charset=utf-8"},
+      {"", "text/html"},
   }};
   for (const auto& row : kTable) {
     if (!row.ext.empty() && row.ext == ext) return row.type;

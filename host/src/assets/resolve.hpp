@@ -15,9 +15,9 @@ namespace orvela::assets {
 
 struct Resolution {
   bool found = false;
-  std::string key;    // winning key, when found
-  SharedBytes body;   // its bytes (HTML repaired to valid UTF-8), shared with the store's cache
-  std::string path;   // the cleaned request path: decides the content type; named when not found
+  std::string key;   // winning key, when found
+  SharedBytes body;  // its bytes (HTML repaired to valid UTF-8), shared with the store's cache
+  std::string path;  // the cleaned request path: decides the content type; named when not found
 };
 
 Resolution resolveAsset(const AssetStore& store, std::string_view request_path);

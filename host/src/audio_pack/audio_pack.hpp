@@ -79,21 +79,18 @@ std::expected<fs::path, std::string> app_orvela_dir(const AppHandle& app);
 std::pair<std::uint64_t, std::uint64_t> count_mp3_in_dir(const fs::path& dir);
 AudioStatus inspect_orvela_dir(const fs::path& dir);
 std::expected<AudioStatus, std::string> resolve_active_status(const AppHandle& app);
-void emit_progress(AppHandle& app, std::string_view stage, std::uint64_t processed,
-                   std::uint64_t total, std::string message);
+void emit_progress(AppHandle& app, std::string_view stage, std::uint64_t processed, std::uint64_t total,
+                   std::string message);
 
 // Installs the tracks of `zip` into `library_dir`. Runs on a blocking worker.
-std::expected<void, std::string> extract_zip_into_dir(AppHandle& app, const fs::path& zip,
-                                                      const fs::path& library_dir);
+std::expected<void, std::string> extract_zip_into_dir(AppHandle& app, const fs::path& zip, const fs::path& library_dir);
 
 // Commands. The three asynchronous ones run on a task-pool thread and hand their blocking
 // work (extraction, file read) to blocking_pool(), waiting for it.
 std::expected<AudioStatus, std::string> get_audio_status(AppHandle& app);
-std::expected<AudioStatus, std::string> import_audio_zip(AppHandle& app,
-                                                         const std::string& zip_path);
-std::expected<std::vector<std::uint8_t>, std::string> read_hymn_audio(
-    AppHandle& app, const std::string& rendition, const std::string& filename);
-std::expected<AudioStatus, std::string> download_audio_pack(AppHandle& app,
-                                                            const std::string& url);
+std::expected<AudioStatus, std::string> import_audio_zip(AppHandle& app, const std::string& zip_path);
+std::expected<std::vector<std::uint8_t>, std::string> read_hymn_audio(AppHandle& app, const std::string& rendition,
+                                                                      const std::string& filename);
+std::expected<AudioStatus, std::string> download_audio_pack(AppHandle& app, const std::string& url);
 
 }  // namespace orvela::audio_pack

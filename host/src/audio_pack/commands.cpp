@@ -1,11 +1,11 @@
 #include "audio_pack/commands.hpp"
 
-#include "audio_pack/audio_pack.hpp"
-#include "bridge/contract.hpp"
-
 #include <cstddef>
 #include <expected>
 #include <string>
+
+#include "audio_pack/audio_pack.hpp"
+#include "bridge/contract.hpp"
 
 namespace orvela::audio_pack {
 
@@ -20,16 +20,15 @@ void register_commands(bridge::CommandTable& commands, AppHandle& app) {
   commands.add<std::string>(std::string(c::import_audio_zip::name), RunsOn::task_pool, c::import_audio_zip::keys,
                             [&app](const std::string& zip) { return audio_pack::import_audio_zip(app, zip); });
   // Answers at once; the task it stops reports the cancellation through its own call.
-  commands.add<>(std::string(c::cancel_audio_task::name), RunsOn::main_thread, c::cancel_audio_task::keys,
-                 [] {
-                   audio_pack::cancel_audio_task();
-                   return std::expected<std::nullptr_t, std::string>(nullptr);
-                 });
-  commands.add<std::string, std::string>(
-      std::string(c::read_hymn_audio::name), RunsOn::task_pool, c::read_hymn_audio::keys,
-      [&app](const std::string& rendition, const std::string& file) {
-        return audio_pack::read_hymn_audio(app, rendition, file);
-      });
+  commands.add<>(std::string(c::cancel_audio_task::name), RunsOn::main_thread, c::cancel_audio_task::keys, [] {
+    audio_pack::cancel_audio_task();
+    return std::expected<std::nullptr_t, std::string>(nullptr);
+  });
+  commands.add<std::string, std::string>(std::string(c::read_hymn_audio::name), RunsOn::task_pool,
+                                         c::read_hymn_audio::keys,
+                                         [&app](const std::string& rendition, const std::string& file) {
+                                           return audio_pack::read_hymn_audio(app, rendition, file);
+                                         });
 }
 
 }  // namespace orvela::audio_pack

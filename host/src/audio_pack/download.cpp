@@ -1,17 +1,17 @@
-#include <curl/curl.h>
-#include <fcntl.h>
-#include <sys/statvfs.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <exception>
 #include <memory>
 #include <mutex>
 
-#include "base/handle.hpp"
-#include "base/thread_pool.hpp"
+#include <curl/curl.h>
+#include <fcntl.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
 #include "audio_pack/audio_pack.hpp"
 #include "audio_pack/detail.hpp"
+#include "base/handle.hpp"
+#include "base/thread_pool.hpp"
 
 namespace orvela::audio_pack {
 
@@ -26,8 +26,7 @@ namespace detail {
 
 UrlKind classify_download_url(std::string_view url) {
   if (url.starts_with("https://")) return UrlKind::https;
-  for (std::string_view prefix : {std::string_view("http://127.0.0.1"),
-                                  std::string_view("http://localhost")}) {
+  for (std::string_view prefix : {std::string_view("http://127.0.0.1"), std::string_view("http://localhost")}) {
     if (!url.starts_with(prefix)) continue;
     const auto rest = url.substr(prefix.size());
     if (!rest.empty() && rest.front() != ':' && rest.front() != '/') return UrlKind::refused;
@@ -63,7 +62,7 @@ struct Transfer {
   fs::path part;
   Fd fd;
   bool saw_location = false;
-  bool head_done = false;   // the final response head arrived
+  bool head_done = false;  // the final response head arrived
   bool status_refused = false;
   long status = 0;
   int create_errno = 0;
@@ -87,8 +86,7 @@ bool leaves_too_little(int fd, std::uint64_t n, std::uint64_t reserve) {
 bool is_success(long code) { return code >= 200 && code <= 299; }
 
 std::string status_text(long code) {
-  return "El servidor respondio HTTP " + std::to_string(code) + " " +
-         std::string(detail::http_reason_phrase(code));
+  return "El servidor respondio HTTP " + std::to_string(code) + " " + std::string(detail::http_reason_phrase(code));
 }
 
 // Accepts the head of the final response: checks its status and creates the ".part" file.
@@ -154,8 +152,7 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
   t.received += n;
   const auto now = detail::Clock::now();
   if (now - t.last_event >= kDownloadThrottle) {
-    emit_progress(*t.app, "downloading", t.received, t.announced,
-                  detail::downloading_message(t.received, t.announced));
+    emit_progress(*t.app, "downloading", t.received, t.announced, detail::downloading_message(t.received, t.announced));
     t.last_event = now;
   }
   return n;
@@ -207,7 +204,6 @@ Outcome run_transfer(CURL* easy, Transfer& t, std::chrono::milliseconds stall_li
   return outcome;
 }
 
-
 }  // namespace
 
 namespace detail {
@@ -218,15 +214,13 @@ std::string stall_reason(std::chrono::milliseconds limit) {
   return "el servidor no envio datos en " + amount;
 }
 
-std::expected<void, std::string> fetch_to_file(AppHandle& app, const std::string& url,
-                                               UrlKind kind, const fs::path& part,
-                                               const DownloadOptions& options) {
+std::expected<void, std::string> fetch_to_file(AppHandle& app, const std::string& url, UrlKind kind,
+                                               const fs::path& part, const DownloadOptions& options) {
   std::error_code ec;
   ensure_curl_global();
   CurlPtr curl(curl_easy_init());
   if (!curl) {
-    return std::unexpected(std::string("Error iniciando cliente HTTP: ") +
-                           curl_easy_strerror(CURLE_FAILED_INIT));
+    return std::unexpected(std::string("Error iniciando cliente HTTP: ") + curl_easy_strerror(CURLE_FAILED_INIT));
   }
   Transfer t;
   t.app = &app;
@@ -262,8 +256,7 @@ std::expected<void, std::string> fetch_to_file(AppHandle& app, const std::string
   set(CURLOPT_WRITEFUNCTION, &on_body);
   set(CURLOPT_WRITEDATA, &t);
   if (setup != CURLE_OK) {
-    return std::unexpected(std::string("Error iniciando cliente HTTP: ") +
-                           curl_easy_strerror(setup));
+    return std::unexpected(std::string("Error iniciando cliente HTTP: ") + curl_easy_strerror(setup));
   }
 
   const Outcome outcome = run_transfer(h, t, options.stall_limit);
@@ -284,8 +277,7 @@ std::expected<void, std::string> fetch_to_file(AppHandle& app, const std::string
   if (t.write_errno) {
     t.fd.reset();
     fs::remove(part, ec);
-    return std::unexpected("Error escribiendo descarga en disco: " +
-                           system_error_text(t.write_errno));
+    return std::unexpected("Error escribiendo descarga en disco: " + system_error_text(t.write_errno));
   }
   if (result != CURLE_OK) {
     if (!t.head_done) return std::unexpected("Error al conectar con " + url + ": " + client_text);
@@ -306,8 +298,7 @@ std::expected<void, std::string> fetch_to_file(AppHandle& app, const std::string
   return {};
 }
 
-std::expected<AudioStatus, std::string> download_audio_pack_with(AppHandle& app,
-                                                                 const std::string& url,
+std::expected<AudioStatus, std::string> download_audio_pack_with(AppHandle& app, const std::string& url,
                                                                  const DownloadOptions& options) {
   auto busy = BusyGuard::acquire();
   if (!busy) return std::unexpected(busy.error());
@@ -341,9 +332,8 @@ std::expected<AudioStatus, std::string> download_audio_pack_with(AppHandle& app,
 
   const fs::path library = *data_dir / "orvela";
   const ExtractOptions extract_options{options.free_space_reserve};
-  auto work = blocking_pool().submit([&app, complete, library, extract_options] {
-    return extract_path(app, complete, library, extract_options);
-  });
+  auto work = blocking_pool().submit(
+      [&app, complete, library, extract_options] { return extract_path(app, complete, library, extract_options); });
   std::expected<void, std::string> extracted;
   try {
     extracted = work.get();
@@ -355,15 +345,13 @@ std::expected<AudioStatus, std::string> download_audio_pack_with(AppHandle& app,
 
   auto status = resolve_active_status(app);
   if (!status) return std::unexpected(status.error());
-  emit_progress(app, "done", status->total_count, status->total_count,
-                "Audios instalados para uso sin internet.");
+  emit_progress(app, "done", status->total_count, status->total_count, "Audios instalados para uso sin internet.");
   return status;
 }
 
 }  // namespace detail
 
-std::expected<AudioStatus, std::string> download_audio_pack(AppHandle& app,
-                                                            const std::string& url) {
+std::expected<AudioStatus, std::string> download_audio_pack(AppHandle& app, const std::string& url) {
   return detail::download_audio_pack_with(app, url, {});
 }
 

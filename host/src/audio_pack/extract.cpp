@@ -1,20 +1,20 @@
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 #include <zip.h>
 
-#include <cerrno>
-#include <cstring>
-#include <cstdio>
-#include <memory>
-#include <vector>
-
 #include "audio_pack/audio_pack.hpp"
-#include "base/handle.hpp"
-#include "base/text.hpp"
 #include "audio_pack/detail.hpp"
 #include "audio_pack/zip_layout.hpp"
+#include "base/handle.hpp"
+#include "base/text.hpp"
 
 namespace orvela::audio_pack {
 
@@ -24,8 +24,8 @@ constexpr std::size_t kCopyBuffer = 8192;
 constexpr std::string_view kNoTracksText =
     "El archivo ZIP no contiene pistas .mp3 en cantado/, instrumental/ ni acapella/.";
 constexpr auto kExtractThrottle = std::chrono::milliseconds(120);
-constexpr std::string_view kDeflate64Text =
-    "El paquete usa la compresión Deflate64, que no se puede leer. Vuelva a comprimirlo como ZIP estándar (Deflate) e impórtelo de nuevo.";
+constexpr std::string_view kDeflate64Text = "El paquete usa la compresión Deflate64, que no se puede leer. Vuelva a "
+                                            "comprimirlo como ZIP estándar (Deflate) e impórtelo de nuevo.";
 
 using Archive = Handle<zip_t*, zip_discard>;
 using Entry = Handle<zip_file_t*, zip_fclose>;
@@ -110,17 +110,14 @@ std::string entry_read_error(std::uint64_t index, const char* reader_text) {
 }
 
 std::string too_large_text(std::uint64_t declared) {
-  return "la entrada descomprime mas datos de los " + std::to_string(declared) +
-         " bytes que declara";
+  return "la entrada descomprime mas datos de los " + std::to_string(declared) + " bytes que declara";
 }
 
 // Copies one entry into `fd`, never writing more than the entry declares.
-std::expected<void, std::string> copy_entry(zip_file_t* zf, int fd,
-                                            std::optional<std::uint64_t> declared) {
+std::expected<void, std::string> copy_entry(zip_file_t* zf, int fd, std::optional<std::uint64_t> declared) {
   if (declared) {
     struct statvfs vfs {};
-    if (fstatvfs(fd, &vfs) == 0 &&
-        *declared > static_cast<std::uint64_t>(vfs.f_bavail) * vfs.f_frsize) {
+    if (fstatvfs(fd, &vfs) == 0 && *declared > static_cast<std::uint64_t>(vfs.f_bavail) * vfs.f_frsize) {
       return std::unexpected(detail::system_error_text(ENOSPC));
     }
   }
@@ -209,8 +206,8 @@ std::expected<void, std::string> extract_zip_into_dir(AppHandle& app, const fs::
 
 namespace detail {
 
-std::expected<void, std::string> extract_path(AppHandle& app, const fs::path& zip,
-                                              const fs::path& library_dir, const ExtractOptions& options) {
+std::expected<void, std::string> extract_path(AppHandle& app, const fs::path& zip, const fs::path& library_dir,
+                                              const ExtractOptions& options) {
   auto opened = open_regular(zip);
   if (!opened) {
     const int errnum = opened.error().errnum;
@@ -230,7 +227,8 @@ std::expected<void, std::string> extract_archive(AppHandle& app, Fd zip, const f
   const zip_int64_t signed_entries = zip_get_num_entries(archive.get(), 0);
   const auto entries = static_cast<std::uint64_t>(std::max<zip_int64_t>(signed_entries, 0));
   if (entries != layout->entries.size()) {
-    return std::unexpected(std::string("Archivo ZIP invalido: el directorio central no coincide con el registro final"));
+    return std::unexpected(
+        std::string("Archivo ZIP invalido: el directorio central no coincide con el registro final"));
   }
   for (const RawEntry& raw : layout->entries) {
     if (raw.method == kMethodDeflate64) return std::unexpected(std::string(kDeflate64Text));

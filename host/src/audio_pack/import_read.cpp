@@ -1,17 +1,17 @@
+#include <cerrno>
+#include <exception>
+#include <memory>
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <exception>
-#include <memory>
-
+#include "audio_pack/audio_pack.hpp"
+#include "audio_pack/detail.hpp"
 #include "base/handle.hpp"
 #include "base/text.hpp"
 #include "base/thread_pool.hpp"
-#include "audio_pack/audio_pack.hpp"
-#include "audio_pack/detail.hpp"
 
 namespace orvela::audio_pack {
 
@@ -64,8 +64,7 @@ std::expected<std::vector<std::uint8_t>, ReadFailure> read_whole_file(const fs::
 
 }  // namespace
 
-std::expected<AudioStatus, std::string> import_audio_zip(AppHandle& app,
-                                                         const std::string& zip_path) {
+std::expected<AudioStatus, std::string> import_audio_zip(AppHandle& app, const std::string& zip_path) {
   return detail::import_audio_zip_with(app, zip_path, {});
 }
 
@@ -86,8 +85,7 @@ std::expected<AudioStatus, std::string> import_audio_zip_with(AppHandle& app, co
   auto opened = open_regular(zip);
   if (!opened) {
     if (opened.error().errnum == 0) return std::unexpected(std::string(kMissing));
-    return std::unexpected("No se pudo abrir el archivo ZIP: " +
-                           detail::system_error_text(opened.error().errnum));
+    return std::unexpected("No se pudo abrir el archivo ZIP: " + detail::system_error_text(opened.error().errnum));
   }
   auto library = app_orvela_dir(app);
   if (!library) return std::unexpected(library.error());
@@ -99,8 +97,7 @@ std::expected<AudioStatus, std::string> import_audio_zip_with(AppHandle& app, co
   try {
     extracted = work.get();
   } catch (...) {
-    return std::unexpected("Fallo tarea de extraccion: " +
-                           worker_failure_text(std::current_exception()));
+    return std::unexpected("Fallo tarea de extraccion: " + worker_failure_text(std::current_exception()));
   }
   if (!extracted) return std::unexpected(extracted.error());
 
@@ -113,8 +110,8 @@ std::expected<AudioStatus, std::string> import_audio_zip_with(AppHandle& app, co
 
 }  // namespace detail
 
-std::expected<std::vector<std::uint8_t>, std::string> read_hymn_audio(
-    AppHandle& app, const std::string& rendition, const std::string& filename) {
+std::expected<std::vector<std::uint8_t>, std::string> read_hymn_audio(AppHandle& app, const std::string& rendition,
+                                                                      const std::string& filename) {
   auto active = detail::resolve_active_library(app);
   if (!active) return std::unexpected(active.error());
   if (active->status.total_count == 0) return std::unexpected("Audios locales no disponibles");
@@ -144,8 +141,7 @@ std::expected<std::vector<std::uint8_t>, std::string> read_hymn_audio(
     if (bytes.error().not_regular) {
       return std::unexpected("Archivo no encontrado: " + path_text(candidate));
     }
-    return std::unexpected("Error leyendo pista de audio " + path_text(candidate) + ": " +
-                           bytes.error().text);
+    return std::unexpected("Error leyendo pista de audio " + path_text(candidate) + ": " + bytes.error().text);
   }
   return std::move(*bytes);
 }

@@ -1,12 +1,12 @@
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include "audio_pack/audio_pack.hpp"
 #include "audio_pack/detail.hpp"
@@ -54,8 +54,7 @@ void to_json(nlohmann::ordered_json& j, const AudioStatus& s) {
   j["totalCount"] = s.total_count;
   j["installedBytes"] = s.installed_bytes;
   j["targetDir"] = s.target_dir;
-  j["foundDownloadZip"] =
-      s.found_download_zip ? nlohmann::ordered_json(*s.found_download_zip) : nullptr;
+  j["foundDownloadZip"] = s.found_download_zip ? nlohmann::ordered_json(*s.found_download_zip) : nullptr;
 }
 
 void to_json(nlohmann::ordered_json& j, const AudioProgress& p) {
@@ -126,14 +125,13 @@ AudioStatus inspect_orvela_dir(const fs::path& dir) {
     s.total_count += found[i].first;
     s.installed_bytes += found[i].second;
   }
-  s.ready = s.cantado_count >= kReadyMinimum && s.instrumental_count >= kReadyMinimum &&
-            s.acapella_count >= kReadyMinimum;
+  s.ready =
+      s.cantado_count >= kReadyMinimum && s.instrumental_count >= kReadyMinimum && s.acapella_count >= kReadyMinimum;
   s.target_dir = path_text(dir);
   return s;
 }
 
 namespace {
-
 
 bool exists_following_links(const fs::path& p) {
   struct stat st {};
@@ -162,8 +160,8 @@ std::expected<ActiveLibrary, std::string> resolve_active_library(const AppHandle
   if (primary.status.total_count > 0) best = primary;
 
   using Base = std::expected<fs::path, std::string> (AppHandle::*)() const;
-  for (Base base_of : {static_cast<Base>(&AppHandle::app_local_data_dir),
-                       static_cast<Base>(&AppHandle::resource_dir)}) {
+  for (Base base_of :
+       {static_cast<Base>(&AppHandle::app_local_data_dir), static_cast<Base>(&AppHandle::resource_dir)}) {
     auto base = (app.*base_of)();
     if (!base) continue;
     ActiveLibrary candidate{{}, *base / "orvela"};
@@ -187,8 +185,8 @@ std::expected<AudioStatus, std::string> resolve_active_status(const AppHandle& a
   return std::move(active->status);
 }
 
-void emit_progress(AppHandle& app, std::string_view stage, std::uint64_t processed,
-                   std::uint64_t total, std::string message) {
+void emit_progress(AppHandle& app, std::string_view stage, std::uint64_t processed, std::uint64_t total,
+                   std::string message) {
   const AudioProgress progress{std::string(stage), processed, total, std::move(message)};
   // A lost event must not stop the task that reports it.
   try {
@@ -197,8 +195,6 @@ void emit_progress(AppHandle& app, std::string_view stage, std::uint64_t process
   }
 }
 
-std::expected<AudioStatus, std::string> get_audio_status(AppHandle& app) {
-  return resolve_active_status(app);
-}
+std::expected<AudioStatus, std::string> get_audio_status(AppHandle& app) { return resolve_active_status(app); }
 
 }  // namespace orvela::audio_pack

@@ -1,6 +1,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <exception>
 #include <system_error>
 
 #include <fcntl.h>
@@ -9,8 +10,6 @@
 #include <unicode/bytestream.h>
 #include <unicode/normalizer2.h>
 #include <unicode/stringpiece.h>
-
-#include <exception>
 
 #include "audio_pack/detail.hpp"
 
@@ -51,8 +50,7 @@ std::string nfc(std::string_view utf8) {
   if (U_FAILURE(status)) return std::string(utf8);
   std::string out;
   icu::StringByteSink<std::string> sink(&out, static_cast<int32_t>(utf8.size()));
-  normalizer->normalizeUTF8(0, icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())), sink, nullptr,
-                            status);
+  normalizer->normalizeUTF8(0, icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())), sink, nullptr, status);
   return U_SUCCESS(status) ? out : std::string(utf8);
 }
 
@@ -130,11 +128,10 @@ std::string downloading_message(std::uint64_t received, std::uint64_t announced)
   constexpr double kMiB = 1024.0 * 1024.0;
   char buf[96];
   if (announced > 0) {
-    std::snprintf(buf, sizeof buf, "Descargando audios: %.0f MB / %.0f MB",
-                  static_cast<double>(received) / kMiB, static_cast<double>(announced) / kMiB);
+    std::snprintf(buf, sizeof buf, "Descargando audios: %.0f MB / %.0f MB", static_cast<double>(received) / kMiB,
+                  static_cast<double>(announced) / kMiB);
   } else {
-    std::snprintf(buf, sizeof buf, "Descargando audios: %.0f MB",
-                  static_cast<double>(received) / kMiB);
+    std::snprintf(buf, sizeof buf, "Descargando audios: %.0f MB", static_cast<double>(received) / kMiB);
   }
   return buf;
 }

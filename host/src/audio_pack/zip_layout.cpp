@@ -1,12 +1,12 @@
 #include "audio_pack/zip_layout.hpp"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <string_view>
 #include <tuple>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace orvela::audio_pack::detail {
 
@@ -56,8 +56,8 @@ std::string entry_no(std::size_t i) {
 
 // The ZIP64 extended information of a central record: the 64-bit values of the fields that
 // hold their all-ones marker, in the order the format lists them.
-bool apply_zip64_extra(const unsigned char* extra, std::size_t len, RawEntry& e, bool need_size,
-                       bool need_compressed, bool need_offset) {
+bool apply_zip64_extra(const unsigned char* extra, std::size_t len, RawEntry& e, bool need_size, bool need_compressed,
+                       bool need_offset) {
   std::size_t pos = 0;
   while (pos + 4 <= len) {
     const std::uint16_t id = le16(extra + pos);

@@ -15,7 +15,7 @@ struct RawEntry {
   bool utf8_flag = false;  // general purpose bit 11
   std::uint16_t method = 0;
   std::uint64_t compressed = 0;
-  std::uint64_t size = 0;  // declared uncompressed size
+  std::uint64_t size = 0;          // declared uncompressed size
   std::uint64_t local_offset = 0;  // from the start of the archive proper
 };
 

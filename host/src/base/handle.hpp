@@ -4,15 +4,14 @@
 //   using Fd = Handle<int, ::close, -1>;
 //   using GErrorPtr = Handle<GError*, g_error_free>;
 
+#include <utility>
+
 #include <dirent.h>
 #include <unistd.h>
 
-#include <utility>
-
 namespace orvela {
 
-template <class T, auto Release, T Empty = T{}>
-class Handle {
+template <class T, auto Release, T Empty = T{}> class Handle {
  public:
   Handle() noexcept = default;
   explicit Handle(T value) noexcept : value_(value) {}

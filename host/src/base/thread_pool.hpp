@@ -24,8 +24,7 @@ class ThreadPool {
 
   void post(std::function<void()> task);
 
-  template <class F>
-  auto submit(F&& fn) -> std::future<std::invoke_result_t<F>> {
+  template <class F> auto submit(F&& fn) -> std::future<std::invoke_result_t<F>> {
     using R = std::invoke_result_t<F>;
     auto task = std::make_shared<std::packaged_task<R()>>(std::forward<F>(fn));
     auto future = task->get_future();

@@ -75,12 +75,12 @@ Reply Reply::json(const ordered_json& value) {
 Reply Reply::raw(std::vector<std::uint8_t> data) { return {Kind::Bytes, {}, std::move(data)}; }
 Reply Reply::error(std::string message) { return {Kind::Error, std::move(message), {}}; }
 
-template <>
-std::expected<std::string, std::string> read_arg<std::string>(const Call& call, std::string_view key) {
+template <> std::expected<std::string, std::string> read_arg<std::string>(const Call& call, std::string_view key) {
   const auto value = member(call, key);
   if (!value) return std::unexpected(value.error());
   if (!(*value)->is_string()) {
-    return std::unexpected(invalid_args(key, call.command, "invalid type: " + describe(**value) + ", expected a string"));
+    return std::unexpected(
+        invalid_args(key, call.command, "invalid type: " + describe(**value) + ", expected a string"));
   }
   return (*value)->get<std::string>();
 }

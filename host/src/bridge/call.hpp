@@ -42,14 +42,11 @@ using Responder = std::function<void(Reply)>;
 
 // The member `key` of the call's arguments as a T, or the refusal text (missing key, wrong JSON
 // type, or a bytes payload where keys were expected).
-template <class T>
-std::expected<T, std::string> read_arg(const Call& call, std::string_view key);
-template <>
-std::expected<std::string, std::string> read_arg<std::string>(const Call& call, std::string_view key);
+template <class T> std::expected<T, std::string> read_arg(const Call& call, std::string_view key);
+template <> std::expected<std::string, std::string> read_arg<std::string>(const Call& call, std::string_view key);
 
 // A command's outcome as the page receives it: bytes raw, any other value as JSON.
-template <class T>
-Reply to_reply(std::expected<T, std::string>&& result) {
+template <class T> Reply to_reply(std::expected<T, std::string>&& result) {
   if (!result) return Reply::error(std::move(result.error()));
   if constexpr (std::is_same_v<T, std::vector<std::uint8_t>>) {
     return Reply::raw(std::move(*result));

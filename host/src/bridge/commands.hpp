@@ -89,9 +89,8 @@ void CommandTable::add(std::string name, RunsOn runs_on, std::array<std::string_
   Decoder decode = [keys, handler = std::move(handler)](const Call& call) -> std::expected<Job, std::string> {
     auto args = detail::read_args<Args...>(call, keys, std::index_sequence_for<Args...>{});
     if (!args) return std::unexpected(std::move(args.error()));
-    return Job([handler, args = std::move(*args)](const Responder& respond) {
-      respond(to_reply(std::apply(handler, args)));
-    });
+    return Job(
+        [handler, args = std::move(*args)](const Responder& respond) { respond(to_reply(std::apply(handler, args))); });
   };
   add(std::move(name), Command{runs_on, std::move(decode)});
 }

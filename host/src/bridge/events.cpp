@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cwctype>
+
 #include <locale.h>
 
 #include "base/text.hpp"
@@ -54,8 +55,8 @@ std::optional<std::string> EventHub::delivery_script(const std::string& event, c
   ordered_json targets = ordered_json::array();
   for (const auto& l : it->second) targets.push_back({l.handler, l.id});
   const std::string bridge = "window[" + ordered_json(contract::kBridgeGlobal).dump() + "]";
-  return bridge + "&&" + bridge + ".__deliver(" + targets.dump() + "," +
-         ordered_json(event).dump() + "," + payload.dump() + ");";
+  return bridge + "&&" + bridge + ".__deliver(" + targets.dump() + "," + ordered_json(event).dump() + "," +
+         payload.dump() + ");";
 }
 
 }  // namespace orvela::bridge

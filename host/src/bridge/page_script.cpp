@@ -7,8 +7,8 @@ namespace orvela::bridge {
 
 const std::string& bridge_script() {
   // Wrapped so that installHostBridge itself stays out of the page's globals.
-  static const std::string script = "(function () {\n" + std::string(kPageBridgeJs) +
-                                    "\ninstallHostBridge(window, " + std::string(contract::kJson) + ");\n})();\n";
+  static const std::string script = "(function () {\n" + std::string(kPageBridgeJs) + "\ninstallHostBridge(window, " +
+                                    std::string(contract::kJson) + ");\n})();\n";
   return script;
 }
 

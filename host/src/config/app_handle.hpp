@@ -24,8 +24,7 @@ class AppHandle {
   virtual std::expected<fs::path, std::string> download_dir() const = 0;
 
   // Delivers `payload` to every page listener of `event`. Safe from any thread.
-  virtual std::expected<void, std::string> emit(std::string_view event,
-                                                const nlohmann::ordered_json& payload) = 0;
+  virtual std::expected<void, std::string> emit(std::string_view event, const nlohmann::ordered_json& payload) = 0;
 };
 
 }  // namespace orvela

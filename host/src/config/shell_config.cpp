@@ -10,9 +10,8 @@ bool Capability::grants(std::string_view operation) const {
 }
 
 bool ShellConfig::allows(std::string_view window, std::string_view operation) const {
-  return std::any_of(capabilities.begin(), capabilities.end(), [&](const Capability& c) {
-    return c.local && c.window == window && c.grants(operation);
-  });
+  return std::any_of(capabilities.begin(), capabilities.end(),
+                     [&](const Capability& c) { return c.local && c.window == window && c.grants(operation); });
 }
 
 namespace {
@@ -25,26 +24,68 @@ std::vector<std::string> granted_operations() {
   std::vector<std::string> ops;
   add_group(ops, "event", {"emit", "emit_to", "listen", "unlisten"});
   add_group(ops, "dialog", {"open", "save"});
-  add_group(ops, "app", {"bundle_type", "identifier", "name", "register_listener", "remove_listener",
-                         "supports_multiple_windows", "shell_version", "version"});
+  add_group(ops, "app",
+            {"bundle_type", "identifier", "name", "register_listener", "remove_listener", "supports_multiple_windows",
+             "shell_version", "version"});
   add_group(ops, "window",
-            {"title", "theme", "inner_size", "outer_size", "inner_position", "outer_position", "scale_factor",
-             "current_monitor", "primary_monitor", "available_monitors", "monitor_from_point", "cursor_position",
-             "is_always_on_top", "is_closable", "is_decorated", "is_enabled", "is_focused", "is_fullscreen",
-             "is_maximizable", "is_maximized", "is_minimizable", "is_minimized", "is_resizable", "is_visible",
-             "get_all_windows", "internal_toggle_maximize", "activity_name", "scene_identifier"});
+            {"title",
+             "theme",
+             "inner_size",
+             "outer_size",
+             "inner_position",
+             "outer_position",
+             "scale_factor",
+             "current_monitor",
+             "primary_monitor",
+             "available_monitors",
+             "monitor_from_point",
+             "cursor_position",
+             "is_always_on_top",
+             "is_closable",
+             "is_decorated",
+             "is_enabled",
+             "is_focused",
+             "is_fullscreen",
+             "is_maximizable",
+             "is_maximized",
+             "is_minimizable",
+             "is_minimized",
+             "is_resizable",
+             "is_visible",
+             "get_all_windows",
+             "internal_toggle_maximize",
+             "activity_name",
+             "scene_identifier"});
   add_group(ops, "webview", {"get_all_webviews", "webview_position", "webview_size", "internal_toggle_devtools"});
-  add_group(ops, "path", {"basename", "dirname", "extname", "is_absolute", "join", "normalize", "resolve",
-                          "resolve_directory"});
+  add_group(ops, "path",
+            {"basename", "dirname", "extname", "is_absolute", "join", "normalize", "resolve", "resolve_directory"});
   add_group(ops, "image", {"new", "from_bytes", "from_path", "rgba", "size"});
   add_group(ops, "menu",
-            {"new", "append", "prepend", "insert", "remove", "remove_at", "items", "get", "popup", "create_default",
-             "set_as_app_menu", "set_as_window_menu", "text", "set_text", "is_enabled", "set_enabled",
-             "set_accelerator", "set_as_windows_menu_for_nsapp", "set_as_help_menu_for_nsapp", "is_checked",
-             "set_checked", "set_icon"});
-  add_group(ops, "tray", {"new", "get_by_id", "remove_by_id", "set_icon", "set_menu", "set_tooltip", "set_title",
-                          "set_visible", "set_temp_dir_path", "set_icon_as_template", "set_show_menu_on_left_click",
-                          "set_icon_with_as_template"});
+            {"new",
+             "append",
+             "prepend",
+             "insert",
+             "remove",
+             "remove_at",
+             "items",
+             "get",
+             "popup",
+             "create_default",
+             "set_as_app_menu",
+             "set_as_window_menu",
+             "text",
+             "set_text",
+             "is_enabled",
+             "set_enabled",
+             "set_accelerator",
+             "set_as_windows_menu_for_nsapp",
+             "set_as_help_menu_for_nsapp",
+             "is_checked",
+             "set_checked",
+             "set_icon"});
+  add_group(ops, "tray",
+            {"new", "get_by_id", "remove_by_id", "set_icon", "set_menu", "set_tooltip", "set_title", "set_visible",
+             "set_temp_dir_path", "set_icon_as_template", "set_show_menu_on_left_click", "set_icon_with_as_template"});
   add_group(ops, "resources", {"close"});
   return ops;
 }
@@ -65,8 +106,8 @@ ShellConfig default_shell_config(std::string title) {
 }
 
 bool is_shell_operation(std::string_view name) {
-  static constexpr std::string_view kGroups[] = {"event:", "dialog:", "app:", "window:", "webview:", "path:",
-                                                 "image:", "menu:", "tray:", "resources:", "fs:", "shell:"};
+  static constexpr std::string_view kGroups[] = {"event:", "dialog:", "app:",  "window:",    "webview:", "path:",
+                                                 "image:", "menu:",   "tray:", "resources:", "fs:",      "shell:"};
   return std::any_of(std::begin(kGroups), std::end(kGroups), [&](std::string_view g) { return name.starts_with(g); });
 }
 

@@ -13,8 +13,7 @@ std::optional<std::string> non_empty(std::optional<std::string> value) {
 }
 
 // Value of `key` in a user-dirs.dirs file: KEY="$HOME/Folder" or KEY="/absolute/folder".
-std::optional<fs::path> user_dir_entry(const fs::path& file, std::string_view key,
-                                       const fs::path& home) {
+std::optional<fs::path> user_dir_entry(const fs::path& file, std::string_view key, const fs::path& home) {
   std::ifstream in(file);
   if (!in) return std::nullopt;
   std::optional<fs::path> found;
@@ -94,9 +93,7 @@ std::expected<fs::path, std::string> XdgPaths::app_data_dir() const {
   return *base / identifier_;
 }
 
-std::expected<fs::path, std::string> XdgPaths::app_local_data_dir() const {
-  return app_data_dir();
-}
+std::expected<fs::path, std::string> XdgPaths::app_local_data_dir() const { return app_data_dir(); }
 
 std::expected<fs::path, std::string> XdgPaths::resource_dir() const {
   if (!executable_ || !executable_->has_parent_path()) {

@@ -14,10 +14,12 @@ Desktop::Desktop(const AppContext& context, bool automation)
     : context_(context), app_(context.identifier, events_), window_(context, automation) {
   events_.register_operations(commands_);
   register_file_dialog(commands_, [this] { return window_.window(); });
-  register_save_dialog(commands_, [this] { return window_.window(); }, [this]() -> std::optional<fs::path> {
-    auto dir = app_.download_dir();
-    return dir ? std::optional<fs::path>(*dir) : std::nullopt;
-  });
+  register_save_dialog(
+      commands_, [this] { return window_.window(); },
+      [this]() -> std::optional<fs::path> {
+        auto dir = app_.download_dir();
+        return dir ? std::optional<fs::path>(*dir) : std::nullopt;
+      });
 }
 
 void Desktop::run() {

@@ -53,14 +53,16 @@ void EventChannel::deliver(const std::string& event, const nlohmann::ordered_jso
 void EventChannel::register_operations(bridge::CommandTable& commands) {
   // The page's own operations read their arguments leniently: a missing id is 0, a missing name "".
   auto operation = [this, &commands](const char* name, auto run) {
-    commands.add(name, {bridge::RunsOn::main_thread, [this, run](const bridge::Call& call) -> std::expected<bridge::Job, std::string> {
-                          const auto& args = object_args(call);
-                          std::string event = text_arg(args, "event");
-                          if (!bridge::is_valid_event_name(event)) return std::unexpected(bridge::invalid_event_name_text(event));
-                          return bridge::Job([this, run, args, event = std::move(event)](const bridge::Responder& respond) {
-                            respond(run(*this, event, args));
-                          });
-                        }});
+    commands.add(
+        name,
+        {bridge::RunsOn::main_thread, [this, run](const bridge::Call& call) -> std::expected<bridge::Job, std::string> {
+           const auto& args = object_args(call);
+           std::string event = text_arg(args, "event");
+           if (!bridge::is_valid_event_name(event)) return std::unexpected(bridge::invalid_event_name_text(event));
+           return bridge::Job([this, run, args, event = std::move(event)](const bridge::Responder& respond) {
+             respond(run(*this, event, args));
+           });
+         }});
   };
   operation("event:listen", [](EventChannel& self, const std::string& event, const nlohmann::json& args) {
     return bridge::Reply::json(self.hub_.listen(event, number_arg(args, "handler")));

@@ -68,14 +68,14 @@ void open_dialog(GtkWindow* parent, const nlohmann::json& options, const bridge:
   // WebDriver cannot reach native dialogs: test builds may answer from a setting.
   if (const char* answer = std::getenv("ORVELA_TEST_OPEN_PATH")) {
     if (!*answer) return respond(bridge::Reply::json(nullptr));
-    return respond(bridge::Reply::json(multiple ? nlohmann::ordered_json::array({answer})
-                                                : nlohmann::ordered_json(answer)));
+    return respond(
+        bridge::Reply::json(multiple ? nlohmann::ordered_json::array({answer}) : nlohmann::ordered_json(answer)));
   }
 #endif
   const std::string title = options.value("title", std::string("Abrir archivo"));
   GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
-      title.c_str(), parent, directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN,
-      "_Abrir", "_Cancelar");
+      title.c_str(), parent, directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN, "_Abrir",
+      "_Cancelar");
   gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(dialog), multiple);
   add_filters(GTK_FILE_CHOOSER(dialog), options);
   gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
@@ -111,8 +111,8 @@ void save_dialog(GtkWindow* parent, const std::string& name, std::string text, c
   // WebDriver cannot reach native dialogs: test builds may save into a folder from a setting.
   if (const char* dir = std::getenv("ORVELA_TEST_SAVE_DIR")) return answer_saved(fs::path(dir) / name, text, respond);
 #endif
-  GtkFileChooserNative* dialog = gtk_file_chooser_native_new("Guardar archivo", parent, GTK_FILE_CHOOSER_ACTION_SAVE,
-                                                             "_Guardar", "_Cancelar");
+  GtkFileChooserNative* dialog =
+      gtk_file_chooser_native_new("Guardar archivo", parent, GTK_FILE_CHOOSER_ACTION_SAVE, "_Guardar", "_Cancelar");
   gtk_file_chooser_set_do_overwrite_confirmation(GTK_FILE_CHOOSER(dialog), TRUE);
   if (folder) gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialog), folder->c_str());
   gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(dialog), name.c_str());
@@ -135,25 +135,25 @@ void register_save_dialog(bridge::CommandTable& commands, std::function<GtkWindo
                                  if (!text) return std::unexpected(text.error());
                                  auto checked = checked_save_name(*name);
                                  if (!checked) return std::unexpected(checked.error());
-                                 return bridge::Job([parent, downloads, name = *checked, text = std::move(*text)](
-                                                        const bridge::Responder& respond) {
+                                 return bridge::Job([parent, downloads, name = *checked,
+                                                     text = std::move(*text)](const bridge::Responder& respond) {
                                    save_dialog(parent(), name, text, downloads(), respond);
                                  });
                                }});
 }
 
 void register_file_dialog(bridge::CommandTable& commands, std::function<GtkWindow*()> parent) {
-  commands.add("dialog:open", {bridge::RunsOn::main_thread,
-                               [parent = std::move(parent)](const bridge::Call& call) -> std::expected<bridge::Job, std::string> {
-                                 nlohmann::json options = nlohmann::json::object();
-                                 if (call.args.is_object()) {
-                                   const auto it = call.args.find("options");
-                                   if (it != call.args.end() && it->is_object()) options = *it;
-                                 }
-                                 return bridge::Job([parent, options](const bridge::Responder& respond) {
-                                   open_dialog(parent(), options, respond);
-                                 });
-                               }});
+  commands.add("dialog:open",
+               {bridge::RunsOn::main_thread,
+                [parent = std::move(parent)](const bridge::Call& call) -> std::expected<bridge::Job, std::string> {
+                  nlohmann::json options = nlohmann::json::object();
+                  if (call.args.is_object()) {
+                    const auto it = call.args.find("options");
+                    if (it != call.args.end() && it->is_object()) options = *it;
+                  }
+                  return bridge::Job(
+                      [parent, options](const bridge::Responder& respond) { open_dialog(parent(), options, respond); });
+                }});
 }
 
 }  // namespace orvela::shell

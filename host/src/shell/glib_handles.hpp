@@ -11,8 +11,7 @@
 
 namespace orvela::shell {
 
-template <class T>
-using GObjectPtr = Handle<T*, g_object_unref>;
+template <class T> using GObjectPtr = Handle<T*, g_object_unref>;
 using GErrorPtr = Handle<GError*, g_error_free>;
 using GCharPtr = Handle<gchar*, g_free>;
 using GBytesPtr = Handle<GBytes*, g_bytes_unref>;
@@ -25,14 +24,10 @@ inline void free_path_list(GSList* list) { g_slist_free_full(list, g_free); }
 using PathListPtr = Handle<GSList*, free_path_list>;
 
 // A new reference to `object`.
-template <class T>
-GObjectPtr<T> retain(T* object) {
-  return GObjectPtr<T>(static_cast<T*>(g_object_ref(object)));
-}
+template <class T> GObjectPtr<T> retain(T* object) { return GObjectPtr<T>(static_cast<T*>(g_object_ref(object))); }
 
 // Shared between threads; the last reference is always dropped on the main thread.
-template <class T>
-std::shared_ptr<T> share_with_workers(GObjectPtr<T> object) {
+template <class T> std::shared_ptr<T> share_with_workers(GObjectPtr<T> object) {
   return {object.release(), [](T* last) { post_to_main([last] { GObjectPtr<T> dropped(last); }); }};
 }
 

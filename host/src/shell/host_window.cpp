@@ -27,8 +27,10 @@ void open_externally(const char* uri) {
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
   if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
     auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
-    if (!webkit_response_policy_decision_is_mime_type_supported(response)) webkit_policy_decision_download(decision);
-    else webkit_policy_decision_use(decision);
+    if (!webkit_response_policy_decision_is_mime_type_supported(response))
+      webkit_policy_decision_download(decision);
+    else
+      webkit_policy_decision_use(decision);
     return TRUE;
   }
   auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
@@ -121,7 +123,8 @@ void HostWindow::open(bridge::Dispatch dispatch) {
   GObjectPtr<WebKitUserContentManager> content(webkit_user_content_manager_new());
   const std::string script(bridge::bridge_script());
   const UserScriptPtr user_script(webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
+                                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr,
+                                                         nullptr));
   webkit_user_content_manager_add_script(content.get(), user_script.get());
   GObjectPtr<WebKitSettings> web_settings(create_settings());
 

@@ -1,8 +1,8 @@
+#include "shell/main_thread.hpp"
+
 #include <functional>
 
 #include <glib.h>
-
-#include "shell/main_thread.hpp"
 
 namespace orvela::shell {
 

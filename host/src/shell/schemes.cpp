@@ -1,8 +1,8 @@
 #include "shell/schemes.hpp"
 
-#include <libsoup/soup.h>
-
 #include <memory>
+
+#include <libsoup/soup.h>
 
 #include "base/thread_pool.hpp"
 #include "bridge/contract.hpp"
@@ -18,11 +18,12 @@ namespace {
 void finish(WebKitURISchemeRequest* request, SchemeResponse answer) {
   // The bytes stay where they are (the answer's own, or the asset cache's) until WebKit is done.
   using Shared = std::shared_ptr<const std::vector<std::uint8_t>>;
-  auto* owned = new Shared(answer.shared_body ? std::move(answer.shared_body)
-                                              : std::make_shared<const std::vector<std::uint8_t>>(std::move(answer.body)));
+  auto* owned =
+      new Shared(answer.shared_body ? std::move(answer.shared_body)
+                                    : std::make_shared<const std::vector<std::uint8_t>>(std::move(answer.body)));
   const gsize size = (*owned)->size();
-  const GBytesPtr bytes(g_bytes_new_with_free_func((*owned)->data(), size,
-                                                   [](gpointer p) { delete static_cast<Shared*>(p); }, owned));
+  const GBytesPtr bytes(
+      g_bytes_new_with_free_func((*owned)->data(), size, [](gpointer p) { delete static_cast<Shared*>(p); }, owned));
   GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes.get()));
   GObjectPtr<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(size)));
   webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(answer.status), nullptr);
@@ -47,9 +48,8 @@ std::function<void(SchemeResponse)> answer_later(WebKitURISchemeRequest* raw_req
 
 void on_asset_request(WebKitURISchemeRequest* request, gpointer data) {
   const auto* serve = static_cast<const UiServer*>(data);
-  asset_pool().post([serve, answer = answer_later(request), uri = std::string(webkit_uri_scheme_request_get_uri(request))] {
-    answer((*serve)(uri));
-  });
+  asset_pool().post([serve, answer = answer_later(request),
+                     uri = std::string(webkit_uri_scheme_request_get_uri(request))] { answer((*serve)(uri)); });
 }
 
 std::vector<std::uint8_t> read_body(WebKitURISchemeRequest* request) {
@@ -98,7 +98,8 @@ void register_asset_scheme(WebKitWebContext* context, const UiServer& serve) {
 
 void register_ipc_scheme(WebKitWebContext* context, bridge::Dispatch dispatch) {
   const std::string scheme(contract::kIpcScheme);
-  webkit_web_context_register_uri_scheme(context, scheme.c_str(), on_ipc_request, new bridge::Dispatch(std::move(dispatch)),
+  webkit_web_context_register_uri_scheme(context, scheme.c_str(), on_ipc_request,
+                                         new bridge::Dispatch(std::move(dispatch)),
                                          [](gpointer p) { delete static_cast<bridge::Dispatch*>(p); });
   register_secure_cors(context, scheme.c_str());
 }

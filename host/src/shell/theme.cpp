@@ -1,7 +1,7 @@
+#include "shell/theme.hpp"
+
 #include <gio/gio.h>
 #include <gtk/gtk.h>
-
-#include "shell/theme.hpp"
 
 #include "shell/glib_handles.hpp"
 

@@ -1,8 +1,5 @@
 #include "startup/run.hpp"
 
-#include <pthread.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -10,11 +7,14 @@
 #include <optional>
 #include <string>
 
+#include <pthread.h>
+#include <unistd.h>
+
 #include "assets/resolve.hpp"
-#include "config/app_context.hpp"
-#include "startup/embedded.hpp"
 #include "audio_pack/commands.hpp"
+#include "config/app_context.hpp"
 #include "shell/desktop.hpp"
+#include "startup/embedded.hpp"
 
 namespace orvela {
 

@@ -191,3 +191,20 @@ test.describe('a planned hymn played through with verses left out', () => {
     })
   }
 })
+
+test('at the end of the last planned hymn the page stays and says the plan is over', async ({ page }) => {
+  const fixture = compressedHymn(versesWithRefrain(), 1, 0.2, 1)
+  await serveCatalogue(page, withHymn(catalogue, fixture.hymn))
+  await serveSrt(page, fixture.hymn.id, fixture.cues)
+  await serveAudio(page, {}, toneMp3(fixture.length))
+  await page.goto('/online')
+  await storePlan(page, [entry(fixture.hymn)])
+  await page.goto(`/online/${fixture.hymn.id}`)
+
+  const offer = page.getByTestId('plan-next-offer')
+  await expect(offer).toContainText('Fin del orden del culto', { timeout: 60_000 })
+  await page.waitForTimeout(1500)
+  expect(new URL(page.url()).pathname).toBe(`/online/${fixture.hymn.id}`)
+  await offer.getByRole('link', { name: 'Volver a la lista' }).click()
+  await page.waitForURL('**/online')
+})

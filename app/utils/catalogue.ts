@@ -90,3 +90,8 @@ export function remoteTrackUrl(
   const last = name ? encodeURIComponent(name) : `${padHymnNumber(num)}.mp3`
   return `${base}/${rendition}/${last}`
 }
+
+/** How a verse is named to a listener: the refrain (number 0) is "Coro", the others "Estrofa N". */
+export function verseHeading(number: number): string {
+  return number === 0 ? 'Coro' : `Estrofa ${number}`
+}

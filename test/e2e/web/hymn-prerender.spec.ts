@@ -13,13 +13,14 @@ function withReference(hymns: Hymn[], wanted: boolean): Hymn | undefined {
 test.describe('prerendered hymn page', () => {
   test('holds the article with every verse and the placeholder, but no player', async ({ page, request }) => {
     const catalogue = await loadCatalogue(request)
-    for (const hymn of [withReference(catalogue.hymns, true), withReference(catalogue.hymns, false)]) {
+    const withRefrain = catalogue.hymns.find(h => h.verses.some(v => v.number === 0))
+    for (const hymn of [withReference(catalogue.hymns, true), withReference(catalogue.hymns, false), withRefrain]) {
       if (!hymn) continue
       await page.goto(`/online/${hymn.id}`)
       const article = page.locator('article')
       await expect(article.getByRole('heading', { level: 1 })).toHaveText(`Himno ${hymn.number}: ${hymn.title}`)
       const headings = await article.getByRole('heading', { level: 2 }).allTextContents()
-      expect(headings).toEqual(hymn.verses.map(v => `Estrofa ${v.number}`))
+      expect(headings).toEqual(hymn.verses.map(v => (v.number === 0 ? 'Coro' : `Estrofa ${v.number}`)))
       const paragraphs = (await article.locator('section p').allTextContents()).map(collapse)
       expect(paragraphs).toEqual(hymn.verses.flatMap(v => v.contents.map(c => collapse(c.content))))
       const reference = article.getByText('Referencia bíblica:')

@@ -102,3 +102,11 @@ export async function listen<T = unknown>(event: string, handler: (event: HostEv
 export async function open(options: OpenDialogOptions = {}): Promise<string | string[] | null> {
   return await bridge().invoke('dialog:open', { options }) as string | string[] | null
 }
+
+/**
+ * The native save dialog, opened on the user's Downloads with `name` offered: the user picks the
+ * folder, the host writes `text` there. The saved path, or null when the user cancelled.
+ */
+export async function save(name: string, text: string): Promise<string | null> {
+  return await bridge().invoke('dialog:save', { name, text }) as string | null
+}

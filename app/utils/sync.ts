@@ -149,12 +149,33 @@ export function pickerResults<H extends Pick<Hymn, 'number' | 'title'>>(hymns: r
   return found
 }
 
-/** Names of the two files, as saved and as placed in the source tree. */
+/** Names of the two files the tool hands out. */
 export function syncFileNames(number: number) {
   return {
     srt: `${number}.srt`,
     sequence: `${number}.sequence.json`,
-    srtPath: `public/srt/${number}.srt`,
-    sequencePath: `data/sequences/${number}.sequence.json`,
   }
+}
+
+/** What the track of the tool can do right now. */
+export interface SyncTrack {
+  /** Length in seconds; 0 until the track has loaded. */
+  duration: number
+  /** The track could not be loaded. */
+  failed: boolean
+}
+
+/**
+ * Why a mark cannot be taken, or null when it can: a mark is the track's time, so without a
+ * loaded track every word would land at 0:00.
+ */
+export function markRefusal(track: SyncTrack): string | null {
+  if (track.failed) return 'No se puede marcar: la pista de este himno no se pudo cargar.'
+  if (!(track.duration > 0)) return 'No se puede marcar todavía: la pista de este himno aún no ha cargado.'
+  return null
+}
+
+/** "16 palabras · 1 estrofa". */
+export function wordAndVerseCount(words: number, verses: number): string {
+  return `${words} ${words === 1 ? 'palabra' : 'palabras'} · ${verses} ${verses === 1 ? 'estrofa' : 'estrofas'}`
 }

@@ -173,8 +173,10 @@ test.describe('sync tool: keys and marks', () => {
     await page.keyboard.press('Space')
     await expect(count(page)).toHaveText(`Palabra ${total} de ${total}`)
     await expect(page.getByText('Progreso 100%')).toBeVisible()
+    // What the files are for, not where they go in the sources.
     await expect(page.getByTestId('sync-output')).toContainText(
-      `Descarga los dos archivos y colócalos en: public/srt/${hymn.number}.srt y data/sequences/${hymn.number}.sequence.json`)
+      `${hymn.number}.srt guarda el momento en que se canta cada palabra`)
+    await expect(page.getByTestId('sync-output')).not.toContainText('public/srt')
 
     await page.getByRole('button', { name: 'Vista previa' }).click()
     await expect(page.getByTestId('sync-preview')).toBeVisible()

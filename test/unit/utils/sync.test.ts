@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest'
 import type { Hymn, SequenceEntry } from '../../../app/utils/catalogue'
 import {
-  addMark, buildWordList, contentWords, currentWordIndex, formatClock, isAllMarked, markPercent,
+  addMark, buildWordList, contentWords, currentWordIndex, formatClock, isAllMarked, markPercent, markRefusal, wordAndVerseCount,
   pickerResults, sequenceJson, srtText, type SyncWord,
 } from '../../../app/utils/sync'
 
@@ -258,5 +258,27 @@ describe('hymn picker', () => {
 
   it('offers at most eight, in catalogue order', () => {
     expect(numbers('alba')).toEqual([1, 200, 201, 202, 203, 204, 205, 206])
+  })
+})
+
+describe('markRefusal', () => {
+  it.each([
+    ['a loaded track', { duration: 54.6, failed: false }, null],
+    ['a track that has not loaded (0:00 / 0:00)', { duration: 0, failed: false }, 'No se puede marcar todavía: la pista de este himno aún no ha cargado.'],
+    ['a track of unknown length', { duration: Number.NaN, failed: false }, 'No se puede marcar todavía: la pista de este himno aún no ha cargado.'],
+    ['a track that failed (offline, no local track)', { duration: 0, failed: true }, 'No se puede marcar: la pista de este himno no se pudo cargar.'],
+    ['a failure after a length was known', { duration: 54.6, failed: true }, 'No se puede marcar: la pista de este himno no se pudo cargar.'],
+  ])('%s', (_name, track, expected) => {
+    expect(markRefusal(track)).toBe(expected)
+  })
+})
+
+describe('wordAndVerseCount', () => {
+  it.each([
+    [1, 1, '1 palabra · 1 estrofa'],
+    [16, 1, '16 palabras · 1 estrofa'],
+    [120, 5, '120 palabras · 5 estrofas'],
+  ])('%i words, %i verses', (words, verses, expected) => {
+    expect(wordAndVerseCount(words, verses)).toBe(expected)
   })
 })

@@ -59,7 +59,11 @@ test('host commands answer, refusals carry their exact texts', async () => {
     [['read_hymn_audio', { rendition: 'cantado' }], 'invalid args `filename` for command `read_hymn_audio`: command read_hymn_audio missing required key filename'],
     [['download_audio_pack', { url: 7 }], 'invalid args `url` for command `download_audio_pack`: invalid type: integer `7`, expected a string'],
     [['window:set_size', {}], 'Command window:set_size not allowed by ACL'],
-    [['dialog:save', {}], 'Command dialog:save not allowed by ACL'],
+    [['dialog:confirm', {}], 'Command dialog:confirm not allowed by ACL'],
+    [['dialog:save', { text: 'x' }], 'invalid args `name` for command `dialog:save`: command dialog:save missing required key name'],
+    // The page names a file, never a folder.
+    [['dialog:save', { name: '../../.bashrc', text: 'x' }], 'Nombre de archivo no válido.'],
+    [['dialog:save', { name: '/tmp/219.srt', text: 'x' }], 'Nombre de archivo no válido.'],
     [['event:listen', { event: 'bad name', handler: 1 }], 'only alphanumeric, \'-\', \'/\', \':\', \'_\' permitted for event names: bad name'],
   ]
   for (const [[cmd, args], text] of cases) {

@@ -231,6 +231,27 @@ TEST(NameDecoding, UnflaggedNamesThatReadAsUtf8AreTakenAsUtf8) {
 
 // ---- what gets written, and how ----
 
+// Files left by an extraction that was killed go at the start of the next one; files that only
+// look alike stay.
+TEST(Extract, TemporaryFilesOfAKilledRunAreRemovedAndLookAlikesKept) {
+  FakeAppHandle app;
+  const std::set<std::string> stale = {"cantado_001.mp3.0.tmp", "acapella_x y.MP3.12.tmp", "instrumental_a_b.mp3.7.tmp"};
+  const std::set<std::string> kept = {"notes.tmp", "cantado_001.mp3.tmp", "cantado_.1.tmp", "cantado_.mp3.2.tmp",
+                                      "cantado_001.mp3.1a.tmp", "otro_001.mp3.3.tmp", "cantado_001.mp3.4.tmpx",
+                                      "cantado_001.txt.6.tmp"};
+  for (const auto& name : stale) write_file(app.library() / name, "partial");
+  for (const auto& name : kept) write_file(app.library() / name, "mine");
+  fs::create_directories(app.library() / "cantado_dir.mp3.5.tmp");
+  const fs::path zip = app.root() / "archives" / "pack.zip";
+  write_zip(zip, {{"otro/acapella/999.mp3", "otro"}});
+
+  ASSERT_TRUE(ap::extract_zip_into_dir(app, zip, app.library()));
+  std::set<std::string> expected = kept;
+  expected.insert("acapella/999.mp3");
+  expected.insert("cantado_dir.mp3.5.tmp");
+  EXPECT_EQ(library_files(app.library()), expected);
+}
+
 TEST(Extract, LaterEntryWithSameDestinationReplacesAndBothCount) {
   FakeAppHandle app;
   auto zip = write_zip(app.root() / "archives" / "dup.zip",

@@ -141,6 +141,9 @@ TEST(HostileInterrupt, KilledExtractionsLeaveOnlyWholeTracksAndTemporaries) {
   }
   std::uniform_int_distribution<long> pick(0, whole_run.count());
 
+  // One track under a name of its own: it reuses none of the killed runs' temporary names.
+  const fs::path other_pack = write_zip(scratch.root() / "archives" / "other.zip", {{"otro/acapella/999.mp3", "otro"}});
+
   unsigned interrupted = 0;
   int temporaries_seen = 0;
   for (unsigned round = 0; round < rounds; ++round) {
@@ -155,7 +158,12 @@ TEST(HostileInterrupt, KilledExtractionsLeaveOnlyWholeTracksAndTemporaries) {
     auto status = ap::get_audio_status(app);
     ASSERT_TRUE(status) << status.error();
 
-    // The next run starts over the leftovers and completes the library.
+    // The next run, of another archive, clears the leftovers; then the pack completes the library.
+    auto other = ap::extract_zip_into_dir(app, other_pack, app.library());
+    ASSERT_TRUE(other) << other.error();
+    for (const auto& p : tree(app.library())) {
+      EXPECT_FALSE(p.ends_with(".tmp")) << "a killed run's temporary file outlived the next run: " << p;
+    }
     auto again = ap::extract_zip_into_dir(app, pack.zip, app.library());
     ASSERT_TRUE(again) << again.error();
     for (const auto& [rel, bytes] : pack.tracks) {

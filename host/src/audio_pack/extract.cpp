@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -185,6 +186,43 @@ class TempFile {
   bool kept_ = false;
 };
 
+// A temporary name this extraction writes: rendition + "_" + file + "." + index + ".tmp".
+bool is_temporary_name(std::string_view name) {
+  if (!name.ends_with(".tmp")) return false;
+  name.remove_suffix(4);
+  const auto dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot + 1 == name.size()) return false;
+  for (char c : name.substr(dot + 1)) {
+    if (c < '0' || c > '9') return false;
+  }
+  // What is left is the rendition, "_" and a track's file name, which ends in ".mp3".
+  const std::string_view track = name.substr(0, dot);
+  const std::string lowered = detail::ascii_lower(track);
+  for (std::string_view rendition : detail::kRenditions) {
+    const std::size_t prefix = rendition.size() + 1;
+    if (track.size() > prefix + 4 && track.starts_with(rendition) && track[rendition.size()] == '_' &&
+        lowered.ends_with(".mp3")) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Temporary files of an extraction that never ended (the process was killed) would stay for
+// good: a later archive need not reuse their names.
+void remove_stale_temporaries(const fs::path& library_dir) {
+  const DirHandle dir(opendir(library_dir.c_str()));
+  if (!dir) return;
+  const int fd = dirfd(dir.get());
+  while (const dirent* entry = readdir(dir.get())) {
+    if (!is_temporary_name(entry->d_name)) continue;
+    struct stat st {};
+    if (fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)) {
+      ::unlinkat(fd, entry->d_name, 0);
+    }
+  }
+}
+
 // The entry's name as text: flagged names are UTF-8; unflagged ones that read as UTF-8 are
 // taken so (macOS writes them without the flag, decomposed), the rest is code page 437.
 std::string entry_name_text(const detail::RawEntry& raw, const char* cp437) {
@@ -269,6 +307,8 @@ std::expected<void, std::string> extract_archive(AppHandle& app, Fd zip, const f
       return std::unexpected("Error creando carpeta " + std::string(rendition) + ": " + ec.message());
     }
   }
+
+  remove_stale_temporaries(library_dir);
 
   auto last_event = Clock::now();
   emit_progress(app, "extracting", 0, entries, "Extrayendo pistas de audio...");

@@ -147,6 +147,9 @@ test('export, import and the printable order', async ({ page }, info) => {
   await expect(rows.nth(0)).toContainText('Castillo fuerte es nuestro Dios')
   await expect(rows.nth(1)).toContainText('Joya de zafiro')
   await expect(rows.nth(1)).toContainText('Como un zafiro brilla')
+  // The date as written in Spanish: only its first letter in capitals.
+  const date = await page.getByRole('heading', { name: 'Orden del culto' }).locator('xpath=following-sibling::p[1]').evaluate(el => (el as HTMLElement).innerText)
+  expect(date).toMatch(/^[A-ZÁÉÍÓÚ][a-záéíóú]+, \d{1,2} de [a-z]+ de \d{4}$/)
   await page.emulateMedia({ media: 'print' })
   await expect(page.getByRole('button', { name: 'Imprimir' })).toBeHidden()
 })

@@ -106,7 +106,9 @@ void check_content_type(std::string_view in) {
                                             in.size());
   const std::string type = contentTypeFor(bytes, in);
   check(!type.empty());
-  for (char c : type) check(c > ' ' && c < 0x7F);
+  // A header value: printable ASCII (a parameter such as "; charset=utf-8" brings a space), trimmed.
+  for (char c : type) check(c >= ' ' && c < 0x7F);
+  check(type.front() != ' ' && type.back() != ' ');
   check(contentTypeFor(bytes, "/logo.svg") == "image/svg+xml");
 }
 

@@ -3,6 +3,7 @@
 // prerendering) the bridge is absent: isDesktopHost() is false and every other call here rejects.
 import contract from '../../contract/host.json'
 import type { AudioStatus } from './audioPack'
+import type { ProjectionState } from './projectionScreens'
 import type { Rendition } from './catalogue'
 
 /** What the host injects. Commands travel as requests; failures reject with the host's text. */
@@ -24,6 +25,15 @@ export interface HostCommands {
   read_hymn_audio: { args: { rendition: Rendition, filename: string }, result: Uint8Array | number[] }
   /** Stops the running download or import (which then rejects); answers null either way. */
   cancel_audio_task: { args: Record<string, never>, result: null }
+  /** The projection window and the monitors it may go to. */
+  get_projection: { args: Record<string, never>, result: ProjectionState }
+  /** `monitor`: the connector chosen before, or "" for the first monitor that is not the operator's. */
+  open_projection: { args: { monitor: string }, result: ProjectionState }
+  close_projection: { args: Record<string, never>, result: ProjectionState }
+  /** Remembers the choice and, when the window is open, moves it there. */
+  choose_projection_monitor: { args: { monitor: string }, result: ProjectionState }
+  /** Each monitor shows its number for a few seconds. */
+  identify_monitors: { args: Record<string, never>, result: null }
 }
 export type HostCommand = keyof HostCommands
 

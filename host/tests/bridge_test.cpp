@@ -271,14 +271,16 @@ TEST_P(ServeIpc, AnswersWithStatusTypeAndCorsHeaders) {
 const std::string kStatusBody = "{}";
 INSTANTIATE_TEST_SUITE_P(
     Requests, ServeIpc,
-    testing::Values(IpcCase{"preflight", {"OPTIONS", std::nullopt, "/get_audio_status", "", {}}, 204, ""},
-                    IpcCase{"no_origin", {"POST", std::nullopt, "/get_audio_status", "", {}}, 403,
+    testing::Values(IpcCase{"preflight", {"OPTIONS", std::nullopt, "/get_audio_status", "", {}, true}, 204, ""},
+                    IpcCase{"no_origin", {"POST", std::nullopt, "/get_audio_status", "", {}, true}, 403,
                             "Origen no permitido"},
-                    IpcCase{"foreign_origin", {"POST", "https://example.org", "/get_audio_status", "", {}}, 403,
+                    IpcCase{"foreign_origin", {"POST", "https://example.org", "/get_audio_status", "", {}, true}, 403,
                             "Origen no permitido"},
-                    IpcCase{"refused_call", {"POST", "app://localhost", "/nothing", "", {}}, 400,
+                    IpcCase{"untrusted_view", {"POST", "app://localhost", "/get_audio_status", "", {}, false}, 403,
+                            "Vista no permitida"},
+                    IpcCase{"refused_call", {"POST", "app://localhost", "/nothing", "", {}, true}, 400,
                             "Command nothing not found"},
-                    IpcCase{"answered_call", {"POST", "app://localhost", "/get_audio_status", "", {}}, 200,
+                    IpcCase{"answered_call", {"POST", "app://localhost", "/get_audio_status", "", {}, true}, 200,
                             "{\"ready\":false"}),
     [](const auto& info) { return info.param.label; });
 

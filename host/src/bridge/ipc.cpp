@@ -38,6 +38,7 @@ SchemeResponse to_response(Reply reply) {
 
 void serve_ipc(const IpcRequest& request, const Dispatch& dispatch, Answer answer) {
   if (request.method == "OPTIONS") return answer(response(204, "text/plain", {}));
+  if (!request.from_trusted_view) return answer(response(403, kTextType, bytes_of("Vista no permitida")));
   // Only pages of the app origin may call the host.
   if (request.origin != kAppOrigin) return answer(response(403, kTextType, bytes_of("Origen no permitido")));
   auto call = decode_call(request.path, request.content_type, request.body);

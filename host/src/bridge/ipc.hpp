@@ -19,13 +19,16 @@ struct IpcRequest {
   std::string_view path;
   std::string_view content_type;
   std::span<const std::uint8_t> body;
+  // Set only for the operator's web view; the projection view shows app pages too but must not
+  // reach the host.
+  bool from_trusted_view = false;
 };
 
 using Dispatch = std::function<void(const Call&, Responder)>;
 using Answer = std::function<void(SchemeResponse)>;
 
-// Answers a preflight, a foreign origin and a body that does not decode at once; hands every
-// other call to `dispatch`. `answer` runs exactly once, on whatever thread the reply comes from.
+// Answers a preflight, an untrusted view, a foreign origin and a body that does not decode at
+// once; hands every other call to `dispatch`. `answer` runs exactly once, on whatever thread the reply comes from.
 void serve_ipc(const IpcRequest& request, const Dispatch& dispatch, Answer answer);
 
 // The response that carries a reply to the page: 200 with JSON or bytes, 400 with the error text.

@@ -20,6 +20,7 @@ Desktop::Desktop(const AppContext& context, bool automation)
         auto dir = app_.download_dir();
         return dir ? std::optional<fs::path>(*dir) : std::nullopt;
       });
+  projection_.register_commands(commands_);
 }
 
 void Desktop::run() {
@@ -28,6 +29,7 @@ void Desktop::run() {
     bridge::dispatch(commands_, context_.config, label, task_pool(), call, std::move(respond));
   });
   events_.attach(window_.view());
+  projection_.watch_monitors();
   follow_desktop_color_scheme();
   gtk_main();
 }

@@ -8,6 +8,7 @@
 #include "shell/desktop_app.hpp"
 #include "shell/event_channel.hpp"
 #include "shell/host_window.hpp"
+#include "shell/projection_window.hpp"
 
 namespace orvela::shell {
 
@@ -31,6 +32,7 @@ class Desktop {
   DesktopApp app_;
   bridge::CommandTable commands_;
   HostWindow window_;
+  ProjectionWindow projection_{window_, events_};
 };
 
 }  // namespace orvela::shell

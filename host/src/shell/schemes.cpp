@@ -65,8 +65,13 @@ std::vector<std::uint8_t> read_body(WebKitURISchemeRequest* request) {
   return body;
 }
 
+struct IpcRoute {
+  bridge::Dispatch dispatch;
+  TrustedView trusted;
+};
+
 void on_ipc_request(WebKitURISchemeRequest* request, gpointer data) {
-  const auto* dispatch = static_cast<const bridge::Dispatch*>(data);
+  const auto* route = static_cast<const IpcRoute*>(data);
   SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
   const char* method = webkit_uri_scheme_request_get_http_method(request);
   const char* origin = headers ? soup_message_headers_get_one(headers, "Origin") : nullptr;
@@ -78,7 +83,8 @@ void on_ipc_request(WebKitURISchemeRequest* request, gpointer data) {
   ipc.path = webkit_uri_scheme_request_get_path(request);
   ipc.content_type = type ? type : "";
   ipc.body = body;
-  bridge::serve_ipc(ipc, *dispatch, answer_later(request));
+  ipc.from_trusted_view = route->trusted(webkit_uri_scheme_request_get_web_view(request));
+  bridge::serve_ipc(ipc, route->dispatch, answer_later(request));
 }
 
 void register_secure_cors(WebKitWebContext* context, const char* scheme) {
@@ -96,11 +102,11 @@ void register_asset_scheme(WebKitWebContext* context, const UiServer& serve) {
   register_secure_cors(context, scheme.c_str());
 }
 
-void register_ipc_scheme(WebKitWebContext* context, bridge::Dispatch dispatch) {
+void register_ipc_scheme(WebKitWebContext* context, bridge::Dispatch dispatch, TrustedView trusted) {
   const std::string scheme(contract::kIpcScheme);
   webkit_web_context_register_uri_scheme(context, scheme.c_str(), on_ipc_request,
-                                         new bridge::Dispatch(std::move(dispatch)),
-                                         [](gpointer p) { delete static_cast<bridge::Dispatch*>(p); });
+                                         new IpcRoute{std::move(dispatch), std::move(trusted)},
+                                         [](gpointer p) { delete static_cast<IpcRoute*>(p); });
   register_secure_cors(context, scheme.c_str());
 }
 

@@ -47,9 +47,11 @@ export function makeXdg() {
 }
 
 export class Desktop {
-  constructor({ xdg = makeXdg(), env = {} } = {}) {
+  /** `twoScreens`: Xorg with two monitors and openbox (scripts/e2e/two-screens.sh) instead of Xvfb. */
+  constructor({ xdg = makeXdg(), env = {}, twoScreens = false } = {}) {
     this.xdg = xdg
     this.extraEnv = env
+    this.twoScreens = twoScreens
     this.children = []
   }
 
@@ -63,8 +65,15 @@ export class Desktop {
   async startEnvironment() {
     const display = freeDisplay()
     this.display = `:${display}`
-    this.spawn('Xvfb', [this.display, '-screen', '0', '1600x900x24', '-nolisten', 'tcp'])
-    for (let i = 0; i < 100 && !existsSync(`/tmp/.X11-unix/X${display}`); i++) await sleep(50)
+    if (this.twoScreens) {
+      const out = execFileSync('bash', [join(ROOT, 'scripts/e2e/two-screens.sh'), 'start', String(display)], { encoding: 'utf8' })
+      const [, dir, pids] = out.match(/DIR=(\S+) PIDS=(.+)$/m)
+      this.screens = { dir, pids: pids.trim().split(/\s+/) }
+    }
+    else {
+      this.spawn('Xvfb', [this.display, '-screen', '0', '1600x900x24', '-nolisten', 'tcp'])
+      for (let i = 0; i < 100 && !existsSync(`/tmp/.X11-unix/X${display}`); i++) await sleep(50)
+    }
 
     // A private session bus; its address goes to the app through the environment.
     const bus = execFileSync('dbus-daemon', ['--session', '--fork', '--print-address=1', '--print-pid=1'], { encoding: 'utf8' })
@@ -170,6 +179,10 @@ export class Desktop {
     }
     if (this.busPid) try { process.kill(this.busPid) }
     catch { /* gone */ }
+    if (this.screens) {
+      execFileSync('bash', [join(ROOT, 'scripts/e2e/two-screens.sh'), 'stop', this.screens.dir, ...this.screens.pids])
+      this.screens = null
+    }
   }
 
   cleanup() { rmSync(this.xdg.root, { recursive: true, force: true }) }

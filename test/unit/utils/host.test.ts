@@ -10,6 +10,11 @@ const samples: { [C in HostCommand]: HostCommands[C]['args'] } = {
   import_audio_zip: { zipPath: '/home/ana/Descargas/orvela-audios.zip' },
   read_hymn_audio: { rendition: 'acapella', filename: '007.mp3' },
   cancel_audio_task: {},
+  get_projection: {},
+  open_projection: { monitor: 'HDMI-1' },
+  close_projection: {},
+  choose_projection_monitor: { monitor: '' },
+  identify_monitors: {},
 }
 
 function installBridge() {

@@ -1,0 +1,93 @@
+// Where the projection window goes: the monitor rule, what a change of monitors does, and the
+// state the page receives.
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "screens/placement.hpp"
+
+using namespace orvela::screens;
+
+namespace {
+
+const Monitor kLaptop{"eDP-1", "", 0, 0, 1280, 720};
+const Monitor kProjector{"HDMI-1", "", 1280, 0, 1920, 1080};
+const Monitor kTv{"DP-2", "Sala TV", 3200, 0, 3840, 2160};
+
+constexpr std::optional<std::size_t> kNone = std::nullopt;
+
+}  // namespace
+
+struct ChooseCase {
+  const char* label;
+  std::vector<Monitor> monitors;
+  std::string wanted;
+  std::optional<std::size_t> operator_monitor;
+  std::optional<std::size_t> expected;
+  friend void PrintTo(const ChooseCase& c, std::ostream* os) { *os << c.label; }
+};
+class ChooseMonitor : public testing::TestWithParam<ChooseCase> {};
+TEST_P(ChooseMonitor, PicksTheProjectorOrNone) {
+  const auto& c = GetParam();
+  EXPECT_EQ(choose_monitor(c.monitors, c.wanted, c.operator_monitor), c.expected);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Rule, ChooseMonitor,
+    testing::Values(ChooseCase{"no_monitor", {}, "", kNone, kNone},
+                    ChooseCase{"one_monitor_is_an_ordinary_window", {kLaptop}, "", 0, kNone},
+                    ChooseCase{"one_monitor_even_when_chosen", {kLaptop}, "eDP-1", 0, kNone},
+                    ChooseCase{"first_that_is_not_the_operators", {kLaptop, kProjector}, "", 0, 1},
+                    ChooseCase{"operator_on_the_second", {kLaptop, kProjector}, "", 1, 0},
+                    ChooseCase{"operator_unknown_takes_the_first", {kLaptop, kProjector}, "", kNone, 0},
+                    ChooseCase{"three_monitors_skips_the_operators", {kProjector, kLaptop, kTv}, "", 0, 1},
+                    ChooseCase{"choice_wins", {kLaptop, kProjector, kTv}, "DP-2", 0, 2},
+                    ChooseCase{"choice_may_be_the_operators", {kLaptop, kProjector}, "eDP-1", 0, 0},
+                    ChooseCase{"choice_not_connected_gives_the_default", {kLaptop, kProjector}, "DP-2", 0, 1},
+                    ChooseCase{"choice_is_compared_exactly", {kLaptop, kProjector, kTv}, "dp-2", 0, 1}),
+    [](const auto& info) { return info.param.label; });
+
+struct ChangeCase {
+  const char* label;
+  std::vector<Monitor> monitors;  // after the change
+  std::string placed_on;
+  std::string wanted;
+  std::optional<std::size_t> operator_monitor;
+  bool close;
+  std::optional<std::size_t> monitor;
+  friend void PrintTo(const ChangeCase& c, std::ostream* os) { *os << c.label; }
+};
+class ReplaceAfterChange : public testing::TestWithParam<ChangeCase> {};
+TEST_P(ReplaceAfterChange, ClosesOrPlacesAgain) {
+  const auto& c = GetParam();
+  const Replacement r = replace_after_change(c.monitors, c.placed_on, c.wanted, c.operator_monitor);
+  EXPECT_EQ(r.close, c.close);
+  EXPECT_EQ(r.monitor, c.monitor);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Changes, ReplaceAfterChange,
+    testing::Values(
+        ChangeCase{"projector_unplugged_closes", {kLaptop}, "HDMI-1", "", 0, true, kNone},
+        ChangeCase{"chosen_projector_unplugged_closes", {kLaptop, kTv}, "HDMI-1", "HDMI-1", 0, true, kNone},
+        ChangeCase{"its_monitor_moved_stays_on_it", {kProjector, kLaptop}, "HDMI-1", "", 1, false, 0},
+        ChangeCase{"second_monitor_plugged_into_an_ordinary_window", {kLaptop, kProjector}, "", "", 0, false, 1},
+        ChangeCase{"chosen_monitor_back_moves_there", {kLaptop, kProjector, kTv}, "HDMI-1", "DP-2", 0, false, 2},
+        ChangeCase{"operators_monitor_gone_leaves_an_ordinary_window", {kProjector}, "HDMI-1", "", kNone, false,
+                   kNone}),
+    [](const auto& info) { return info.param.label; });
+
+TEST(ProjectionStateJson, NumbersMonitorsFromOneAndMarksTheOperators) {
+  ProjectionState s;
+  s.open = true;
+  s.placed_on = "HDMI-1";
+  s.wanted = "";
+  s.monitors = {kLaptop, kTv};
+  s.operator_monitor = 0;
+  EXPECT_EQ(to_json(s).dump(),
+            R"({"open":true,"monitor":"HDMI-1","chosen":"","monitors":[)"
+            R"({"number":1,"connector":"eDP-1","model":"","width":1280,"height":720,"operator":true},)"
+            R"({"number":2,"connector":"DP-2","model":"Sala TV","width":3840,"height":2160,"operator":false}]})");
+}

@@ -4,17 +4,9 @@
 import { computed } from 'vue'
 import { useState } from '#imports'
 import { isRendition, type Rendition } from '~/utils/catalogue'
+import { readStored, writeStored } from '~/utils/storage'
 
 const STORAGE_KEY = 'orvela-modo'
-
-function readStoredMode(): string | null {
-  try {
-    return window.localStorage.getItem(STORAGE_KEY)
-  }
-  catch {
-    return null
-  }
-}
 
 export function usePlaybackMode() {
   const mode = useState<Rendition>('hymn-mode', () => 'cantado')
@@ -22,18 +14,13 @@ export function usePlaybackMode() {
 
   if (import.meta.client && !restored.value) {
     restored.value = true
-    const stored = readStoredMode()
+    const stored = readStored(STORAGE_KEY)
     if (isRendition(stored)) mode.value = stored
   }
 
   function setMode(rendition: Rendition) {
     mode.value = rendition
-    try {
-      window.localStorage.setItem(STORAGE_KEY, rendition)
-    }
-    catch {
-      // Storage full or disabled: the choice still holds for this page load.
-    }
+    writeStored(STORAGE_KEY, rendition)
   }
 
   return {

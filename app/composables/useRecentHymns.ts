@@ -1,6 +1,7 @@
 // Recently played hymns, newest first, unique by id, at most 30; kept in local
 // storage under "orvela_recent_hymns_v1". Storage failures never reach the user.
 import { useState } from '#imports'
+import { readStored, writeStored } from '~/utils/storage'
 
 export interface RecentHymn {
   id: number
@@ -18,9 +19,9 @@ function hasNumericId(entry: unknown): entry is RecentHymn {
 }
 
 function loadStored(): RecentHymn[] {
+  const text = readStored(RECENT_HYMNS_KEY)
+  if (!text) return []
   try {
-    const text = window.localStorage.getItem(RECENT_HYMNS_KEY)
-    if (!text) return []
     const parsed: unknown = JSON.parse(text)
     return Array.isArray(parsed) ? parsed.filter(hasNumericId).slice(0, RECENT_HYMNS_LIMIT) : []
   }
@@ -30,12 +31,7 @@ function loadStored(): RecentHymn[] {
 }
 
 function store(list: RecentHymn[]) {
-  try {
-    window.localStorage.setItem(RECENT_HYMNS_KEY, JSON.stringify(list))
-  }
-  catch {
-    // A full or disabled storage only loses the copy; the list in memory stays.
-  }
+  writeStored(RECENT_HYMNS_KEY, JSON.stringify(list))
 }
 
 export function useRecentHymns() {

@@ -8,25 +8,12 @@ import {
   PLAN_STORAGE_KEY, addHymn, chooseRendition, chooseVerses, emptyPlan, indexOfHymn, insertEntry, moveEntry, parsePlan,
   planPosition, removeHymn, serializePlan, type PlanHymn, type ServicePlan, type VerseChoice,
 } from '~/utils/servicePlan'
+import { readStored, writeStored } from '~/utils/storage'
 
 const PLAN_DAMAGED_NOTICE = 'El orden del culto guardado no se pudo leer y se empezó uno vacío.'
 
-function readStored(): string | null {
-  try {
-    return window.localStorage.getItem(PLAN_STORAGE_KEY)
-  }
-  catch {
-    return null
-  }
-}
-
 function store(plan: ServicePlan) {
-  try {
-    window.localStorage.setItem(PLAN_STORAGE_KEY, serializePlan(plan))
-  }
-  catch {
-    // Full or disabled storage: the plan still holds for this page load.
-  }
+  writeStored(PLAN_STORAGE_KEY, serializePlan(plan))
 }
 
 export function useServicePlan() {
@@ -36,7 +23,7 @@ export function useServicePlan() {
 
   if (import.meta.client && !loaded.value) {
     loaded.value = true
-    const read = parsePlan(readStored())
+    const read = parsePlan(readStored(PLAN_STORAGE_KEY))
     if (read.ok) {
       plan.value = read.plan
     }

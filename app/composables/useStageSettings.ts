@@ -2,6 +2,7 @@
 // what the projection shows when a hymn ends, the projection's look, the lyrics-only mode and
 // the projector's screen (desktop). Read from storage once per page load.
 import { useState } from '#imports'
+import { readStored, writeStored } from '~/utils/storage'
 import { clampOffset, isEndView, isLook, type EndView, type ProjectionLook } from '~/utils/liveStage'
 
 const KEYS = {
@@ -11,24 +12,6 @@ const KEYS = {
   lyricsOnly: 'orvela-solo-letra',
   screen: 'orvela-pantalla-proyeccion',
 } as const
-
-function read(key: string): string | null {
-  try {
-    return window.localStorage.getItem(key)
-  }
-  catch {
-    return null
-  }
-}
-
-function write(key: string, value: string) {
-  try {
-    window.localStorage.setItem(key, value)
-  }
-  catch {
-    // Storage full or disabled: the choice still holds for this page load.
-  }
-}
 
 export function useStageSettings() {
   const offsetMs = useState<number>('stage-offset-ms', () => 0)
@@ -40,13 +23,13 @@ export function useStageSettings() {
 
   if (import.meta.client && !restored.value) {
     restored.value = true
-    offsetMs.value = clampOffset(read(KEYS.offset))
-    const end = read(KEYS.endView)
+    offsetMs.value = clampOffset(readStored(KEYS.offset))
+    const end = readStored(KEYS.endView)
     if (isEndView(end)) endView.value = end
-    const stored = read(KEYS.look)
+    const stored = readStored(KEYS.look)
     if (isLook(stored)) look.value = stored
-    lyricsOnly.value = read(KEYS.lyricsOnly) === '1'
-    screen.value = read(KEYS.screen) ?? ''
+    lyricsOnly.value = readStored(KEYS.lyricsOnly) === '1'
+    screen.value = readStored(KEYS.screen) ?? ''
   }
 
   return {
@@ -57,23 +40,23 @@ export function useStageSettings() {
     screen,
     setOffset(ms: number) {
       offsetMs.value = clampOffset(ms)
-      write(KEYS.offset, String(offsetMs.value))
+      writeStored(KEYS.offset, String(offsetMs.value))
     },
     setEndView(value: EndView) {
       endView.value = value
-      write(KEYS.endView, value)
+      writeStored(KEYS.endView, value)
     },
     setLook(value: ProjectionLook) {
       look.value = value
-      write(KEYS.look, value)
+      writeStored(KEYS.look, value)
     },
     setLyricsOnly(value: boolean) {
       lyricsOnly.value = value
-      write(KEYS.lyricsOnly, value ? '1' : '0')
+      writeStored(KEYS.lyricsOnly, value ? '1' : '0')
     },
     setScreen(connector: string) {
       screen.value = connector
-      write(KEYS.screen, connector)
+      writeStored(KEYS.screen, connector)
     },
   }
 }

@@ -4,6 +4,7 @@ import { useAudioPack } from '~/composables/useAudioPack'
 import { invoke, listen, open, type HostEvent } from '~/utils/host'
 import type { AudioProgress, AudioStatus } from '~/utils/audioPack'
 import { audioStatus } from '../support/audioStatus'
+import { enterDesktopHost, leaveDesktopHost } from '../support/desktopHost'
 
 vi.mock('~/utils/host', async (importOriginal) => {
   const original = await importOriginal<typeof import('~/utils/host')>()
@@ -56,19 +57,14 @@ function fakeHost() {
 
 beforeEach(() => {
   releasesBase = useRuntimeConfig().public.releasesBase
-  window.__ORVELA_HOST__ = {} as NonNullable<Window['__ORVELA_HOST__']>
+  enterDesktopHost()
   invokeMock.mockReset()
   listenMock.mockReset()
   openMock.mockReset()
 })
 
 afterEach(() => {
-  delete window.__ORVELA_HOST__
-  const pack = useAudioPack()
-  pack.status.value = null
-  pack.progress.value = null
-  pack.busy.value = false
-  pack.errorMessage.value = null
+  leaveDesktopHost()
   useRuntimeConfig().public.releasesBase = releasesBase
   vi.restoreAllMocks()
 })

@@ -5,6 +5,7 @@ import DesktopAudioBanner from '~/components/audio/DesktopAudioBanner.vue'
 import { useAudioPack } from '~/composables/useAudioPack'
 import type { AudioProgress, AudioStatus } from '~/utils/audioPack'
 import { audioStatus } from '../../support/audioStatus'
+import { enterDesktopHost, leaveDesktopHost } from '../../support/desktopHost'
 
 const status = (totalCount: number, foundDownloadZip: string | null = null): AudioStatus =>
   audioStatus(totalCount, { foundDownloadZip })
@@ -33,18 +34,11 @@ async function mountBanner() {
   }
 }
 
-beforeEach(() => {
-  window.__ORVELA_HOST__ = {} as NonNullable<Window['__ORVELA_HOST__']>
-})
+beforeEach(enterDesktopHost)
 
 afterEach(() => {
   unmount?.()
-  delete window.__ORVELA_HOST__
-  const pack = useAudioPack()
-  pack.status.value = null
-  pack.progress.value = null
-  pack.busy.value = false
-  pack.errorMessage.value = null
+  leaveDesktopHost()
 })
 
 describe('DesktopAudioBanner cases', () => {

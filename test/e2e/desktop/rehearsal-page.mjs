@@ -55,6 +55,16 @@ export function cueAt(cues, t) {
   return same.find(c => t <= c.times.end) ?? same.at(-1)
 }
 
+/** The cues lit at some time between `from` and `to`. */
+export function cuesBetween(cues, from, to) {
+  const lit = new Set([cueAt(cues, from)])
+  for (const cue of cues) {
+    if (cue.times.start > from && cue.times.start <= to) lit.add(cueAt(cues, cue.times.start))
+  }
+  lit.add(cueAt(cues, to))
+  return [...lit]
+}
+
 /** Types into the search bar with real key presses, then presses Enter. */
 export async function openFromSearch(app, text) {
   const element = await app.sessionRequest('POST', '/element', { using: 'css selector', value: '#searchHymn' })
@@ -94,7 +104,8 @@ export async function playerState(app) {
 
 /**
  * `count` samples, one every `gap` ms: in one animation frame (after the player's own frame
- * step) the audio element's time, the word lit on the stage and whether the loading pill shows.
+ * step) the audio element's time, how long after the frame's start it was read, the word lit on
+ * the stage and whether the loading pill shows.
  */
 export async function sampleStage(app, count, gap) {
   const out = await app.run(async (count, gap) => {
@@ -102,11 +113,13 @@ export async function sampleStage(app, count, gap) {
     const samples = []
     for (let i = 0; i < count; i++) {
       await new Promise(r => setTimeout(r, gap))
-      await frame()
+      const frameStart = await frame()
       const el = document.querySelector('audio')
       const lit = document.querySelector('[data-testid=stage-screen] .lyric-word--current')
       samples.push({
         t: el.currentTime,
+        // Seconds since the frame began: the player read the clock somewhere in between.
+        sinceFrame: (performance.now() - frameStart) / 1000,
         playing: !el.paused,
         lit: lit ? { id: Number(lit.dataset.cue), text: lit.textContent.trim() } : null,
         pill: [...document.querySelectorAll('[role=status]')].some(n => n.textContent.includes('Cargando audio')),

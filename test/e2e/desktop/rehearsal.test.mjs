@@ -8,7 +8,7 @@ import { mkdirSync } from 'node:fs'
 import { join } from 'node:path'
 import { Desktop, makeXdg } from './driver.mjs'
 import { click, panelWhen } from './audio-panel-page.mjs'
-import { cueAt, openFromSearch, playerState, sampleStage, startSoundServer, timingFile } from './rehearsal-page.mjs'
+import { cuesBetween, openFromSearch, playerState, sampleStage, startSoundServer, timingFile } from './rehearsal-page.mjs'
 import { buildDemo } from '../../../scripts/data/demo-pack.mjs'
 
 const SHOTS = process.env.ORVELA_E2E_SHOTS ?? '/tmp/orvela-rehearsal'
@@ -63,16 +63,16 @@ async function seekTo(seconds) {
 }
 
 /**
- * Every sample lit the word of the timing file at the element's time; at a word boundary the
- * word of one frame earlier or later counts too, since the time is read once per frame.
+ * Every sample lit the word of the timing file at the element's time. The player read that time
+ * earlier in the same frame, so any word from then on counts, and a frame either way at a
+ * boundary.
  */
 function checkSamples(samples, cues, frame) {
   const wrong = []
   for (const s of samples) {
-    const allowed = [cueAt(cues, s.t), cueAt(cues, s.t - frame), cueAt(cues, s.t + frame)]
-      .map(c => (c ? `${c.id}:${c.text}` : null))
+    const allowed = cuesBetween(cues, s.t - s.sinceFrame - frame, s.t + frame).map(c => (c ? `${c.id}:${c.text}` : null))
     const shown = s.lit ? `${s.lit.id}:${s.lit.text}` : null
-    if (!allowed.includes(shown) || !s.playing || s.pill) wrong.push({ ...s, expected: allowed[0] })
+    if (!allowed.includes(shown) || !s.playing || s.pill) wrong.push({ ...s, allowed })
   }
   return wrong
 }

@@ -64,7 +64,7 @@ WebKitWebContext* HostWindow::create_context(bridge::Dispatch dispatch) {
     context = webkit_web_context_new();  // the web view's own default storage
   }
   register_asset_scheme(context, context_.serve_ui);
-  // Only the operator's view reaches the host; the projection's related view shares this context.
+  // Only the operator's view reaches the host; the projection's view shares this context.
   register_ipc_scheme(context, std::move(dispatch),
                       [this](WebKitWebView* view) { return view != nullptr && view == view_; });
 #ifdef ORVELA_AUTOMATION

@@ -96,9 +96,15 @@ nlohmann::ordered_json ProjectionWindow::open(std::string wanted) {
   gtk_window_set_accept_focus(window, FALSE);
   paint_black(window_);
 
-  // Related to the operator's view: the same context, process, storage and user scripts. The
-  // bridge script is injected here too, but the ipc scheme answers only the operator's view.
-  view_ = WEBKIT_WEB_VIEW(webkit_web_view_new_with_related_view(operator_.view()));
+  // Same context as the operator's view (same origin, storage and schemes, so the broadcast
+  // channel reaches it) but a web process of its own: the wall's page is never queued behind the
+  // operator page's work, and it gets no bridge script at all.
+  WebKitWebView* operator_view = operator_.view();
+  GObjectPtr<WebKitUserContentManager> content(webkit_user_content_manager_new());
+  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", webkit_web_view_get_context(operator_view),
+                                       "user-content-manager", content.get(), "settings",
+                                       webkit_web_view_get_settings(operator_view), "is-controlled-by-automation",
+                                       webkit_web_view_is_controlled_by_automation(operator_view), nullptr));
   const GdkRGBA black{0, 0, 0, 1};
   webkit_web_view_set_background_color(view_, &black);
   webkit_web_view_set_is_muted(view_, TRUE);

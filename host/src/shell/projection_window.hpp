@@ -1,6 +1,6 @@
 #pragma once
-// The projection: a second top-level window whose web view is related to the operator's (one web
-// context and process, so both pages share a broadcast channel) and shows only the stage. It
+// The projection: a second top-level window whose web view shares the operator's web context (so
+// both pages share a broadcast channel) in a process of its own, and shows only the stage. It
 // fills the chosen monitor once mapped, follows monitors coming and going, and closes when its
 // monitor is unplugged. The page opens, closes and places it through host commands.
 

@@ -209,10 +209,14 @@ test('"Abrir proyección" fills the projector; the operator window stays on its 
 })
 
 test('the projection page cannot call the host', async () => {
-  const cases = [['get_audio_status', {}], ['open_projection', { monitor: '' }], ['event:listen', { event: 'x', handler: 1 }]]
-  for (const [command, args] of cases) {
-    const out = await inProjection((c, a) => window.__ORVELA_HOST__.invoke(c, a), command, args)
-    assert.deepEqual(out, { ok: false, e: 'Vista no permitida' }, command)
+  assert.equal((await inProjection(() => typeof window.__ORVELA_HOST__)).v, 'undefined')
+  // Even a request written by hand is turned away: the ipc scheme answers only the operator's view.
+  for (const command of ['get_audio_status', 'open_projection', 'event:listen']) {
+    const out = await inProjection(async (c) => {
+      const response = await fetch(`ipc://localhost/${c}`, { method: 'POST', body: '{"monitor":""}' })
+      return `${response.status} ${await response.text()}`
+    }, command)
+    assert.deepEqual(out, { ok: true, v: '403 Vista no permitida' }, command)
   }
 })
 

@@ -107,13 +107,15 @@ function measure() {
   step('highlight lag in the real window', () => run('node', ['bench/highlight-lag.mjs']))
   step('cold start', () => run('node', ['bench/cold-start.mjs'], { RUNS: process.env.RUNS ?? '5' }))
   step('memory', () => run('node', ['bench/memory.mjs'], { RUNS: process.env.RUNS_MEMORY ?? '3' }))
+  step('projection', () => run('node', ['bench/projection.mjs'], { RUNS: process.env.RUNS_PROJECTION ?? '3' }))
   step('search and lyric engine', () => run('npx', ['vitest', 'bench', '--run', '--project', 'unit']))
   step('web build', () => run('node', ['bench/web.mjs']))
 }
 
 // The table.
 const rows = existsSync(ROWS) ? readFileSync(ROWS, 'utf8').trim().split('\n').filter(Boolean).map(l => JSON.parse(l)) : []
-const order = ['Asset scheme (host)', 'Audio library (host)', 'Bridge (real window)', 'Lyric stage (real window)', 'Start and memory (real window)', 'Web (Chromium)']
+const order = ['Asset scheme (host)', 'Audio library (host)', 'Bridge (real window)', 'Lyric stage (real window)',
+  'Start and memory (real window)', 'Projection (real windows, two monitors)', 'Web (Chromium)']
 const groupRank = g => (order.indexOf(g) + 1 || order.length + 1)
 rows.sort((a, b) => groupRank(a.group) - groupRank(b.group))
 

@@ -1,0 +1,182 @@
+// The projection window on two monitors (scripts/e2e/two-screens.sh): how many frames pass between
+// a key on the operator's hymn page and the frame that draws the change on the wall, beside the
+// wall's frame period; and the memory the projection costs (PSS open against closed).
+//   RUNS (default 3) fresh program starts; PRESSES (default 60) "b" keys per start.
+import { execFileSync } from 'node:child_process'
+import { readFileSync, readdirSync } from 'node:fs'
+import { Desktop, APP_BINARY } from '../test/e2e/desktop/driver.mjs'
+import { median, p95, record } from './rows.mjs'
+
+const runs = Number(process.env.RUNS ?? 3)
+const presses = Number(process.env.PRESSES ?? 60)
+const sleep = ms => new Promise(r => setTimeout(r, ms))
+const percentile = (values, q) => [...values].sort((a, b) => a - b)[Math.min(values.length - 1, Math.ceil(values.length * q) - 1)]
+
+function pss(pid) {
+  try {
+    const m = /Pss:\s+(\d+) kB/.exec(readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8'))
+    return m ? Number(m[1]) : 0
+  }
+  catch { return 0 }
+}
+
+// KiB over `root` and all its descendants.
+function treePss(root) {
+  const children = new Map()
+  for (const p of readdirSync('/proc').filter(d => /^\d+$/.test(d))) {
+    try {
+      const ppid = Number(readFileSync(`/proc/${p}/stat`, 'utf8').split(') ')[1].split(' ')[1])
+      if (!children.has(ppid)) children.set(ppid, [])
+      children.get(ppid).push(Number(p))
+    }
+    catch { /* gone */ }
+  }
+  let sum = 0
+  const walk = (p) => {
+    sum += pss(p)
+    for (const c of children.get(p) ?? []) walk(c)
+  }
+  walk(root)
+  return sum
+}
+
+async function press(app, key) {
+  await app.sessionRequest('POST', '/actions', { actions: [{ type: 'key', id: 'keyboard', actions: [{ type: 'keyDown', value: key }, { type: 'keyUp', value: key }] }] })
+}
+
+async function click(app, selector) {
+  const el = await app.sessionRequest('POST', '/element', { using: 'css selector', value: selector })
+  await app.sessionRequest('POST', `/element/${Object.values(el)[0]}/click`, {})
+}
+
+async function inWindow(app, handle, fn, ...args) {
+  await app.sessionRequest('POST', '/window', { handle })
+  const out = await app.run(fn, ...args)
+  if (!out.ok) throw new Error(out.e)
+  return out.v
+}
+
+async function oneRun() {
+  const app = new Desktop({ twoScreens: true })
+  await app.start()
+  try {
+    const operator = await app.sessionRequest('GET', '/window')
+    await app.waitFor(() => location.pathname === '/online' && !!document.querySelector('#searchHymn'), { timeout: 60_000 })
+    await click(app, '#searchHymn')
+    await press(app, '1')
+    await press(app, '\uE007')
+    await app.waitFor(() => location.pathname === '/online/1' && !!document.querySelector('[data-testid=lyric-stage]'), { timeout: 30_000 })
+    await sleep(3000)
+    const hostPid = Number(execFileSync('pgrep', ['-n', '-f', APP_BINARY], { encoding: 'utf8' }).trim())
+    const closedPss = treePss(hostPid)
+
+    const opened = await app.run(() => window.__ORVELA_HOST__.invoke('open_projection', { monitor: '' }))
+    if (!opened.ok) throw new Error(opened.e)
+    let wall
+    for (let i = 0; i < 100 && !wall; i++) {
+      wall = (await app.sessionRequest('GET', '/window/handles')).find(h => h !== operator)
+      if (!wall) await sleep(100)
+    }
+    await app.sessionRequest('POST', '/window', { handle: wall })
+    await app.waitFor(() => !!document.querySelector('[data-testid=stage-screen]'), { timeout: 30_000 })
+    await sleep(3000)
+    const openPss = treePss(hostPid)
+
+    // The wall's frame period, then a recorder: the frame that follows each change of the stage.
+    const period = await inWindow(app, wall, () => new Promise((resolve) => {
+      const stamps = []
+      const step = (t) => {
+        stamps.push(t)
+        if (stamps.length < 121) requestAnimationFrame(step)
+        else resolve(stamps.slice(1).map((s, i) => s - stamps[i]).sort((a, b) => a - b)[60])
+      }
+      requestAnimationFrame(step)
+    }))
+    await inWindow(app, wall, () => {
+      window.__drawn = []
+      window.__heard = []
+      new BroadcastChannel('orvela-proyeccion').addEventListener('message', (e) => {
+        if (e.data && e.data.seq !== undefined) window.__heard.push(performance.timeOrigin + performance.now())
+      })
+      const stage = document.querySelector('[data-testid=stage-screen]').parentElement
+      new MutationObserver(() => {
+        requestAnimationFrame(() => window.__drawn.push(performance.timeOrigin + performance.now()))
+      }).observe(stage, { childList: true, subtree: true })
+    })
+    await inWindow(app, operator, () => {
+      window.__pressed = []
+      window.__handled = []
+      window.__sent = []
+      const post = BroadcastChannel.prototype.postMessage
+      BroadcastChannel.prototype.postMessage = function (m) {
+        if (m && m.seq !== undefined) window.__sent.push(performance.timeOrigin + performance.now())
+        return post.call(this, m)
+      }
+      window.addEventListener('keydown', (e) => {
+        if (e.key === 'b') window.__handled.push(performance.timeOrigin + performance.now())
+      }, { capture: true })
+      window.addEventListener('keydown', (e) => {
+        if (e.key === 'b') window.__pressed.push(performance.timeOrigin + e.timeStamp)
+      }, { capture: true })
+    })
+    for (let i = 0; i < presses; i++) {
+      await press(app, 'b')
+      await sleep(150 + Math.random() * 100)
+    }
+    await sleep(500)
+    const pressed = await inWindow(app, operator, () => window.__pressed)
+    const drawn = await inWindow(app, wall, () => window.__drawn)
+    if (process.env.DETAIL) {
+      const handled = await inWindow(app, operator, () => window.__handled)
+      const sent = await inWindow(app, operator, () => window.__sent)
+      const heard = await inWindow(app, wall, () => window.__heard)
+      const after = (list, t) => list.find(x => x >= t)
+      for (const [i, t] of pressed.entries()) {
+        const s1 = after(sent, handled[i])
+        const h = after(heard, s1)
+        const d = after(drawn, h)
+        console.error(`event→handler ${handled[i] - t}  handler→post ${s1 - handled[i]}  post→heard ${h - s1}  heard→frame ${d - h}`)
+      }
+    }
+    // Each press changes the stage once; a change may patch the page more than once, so the first
+    // frame after each press is the one that shows it.
+    const lags = pressed.map((t, i) => {
+      const next = drawn.find(d => d >= t && (i + 1 >= pressed.length || d < pressed[i + 1]))
+      return next === undefined ? NaN : next - t
+    })
+    if (lags.some(Number.isNaN)) throw new Error(`a press drew nothing on the wall: ${JSON.stringify({ pressed: pressed.length, drawn: drawn.length })}`)
+    return { lags, period, closedPss, openPss }
+  }
+  finally {
+    await app.stop()
+    app.cleanup()
+  }
+}
+
+const all = { lags: [], periods: [], closed: [], open: [] }
+for (let i = 0; i < runs; i++) {
+  const r = await oneRun()
+  all.lags.push(...r.lags)
+  all.periods.push(r.period)
+  all.closed.push(r.closedPss)
+  all.open.push(r.openPss)
+}
+const period = median(all.periods)
+const p50 = percentile(all.lags, 0.5)
+const p99 = percentile(all.lags, 0.99)
+const frames = v => `${(v / period).toFixed(2)} frames`
+const group = 'Projection (real windows, two monitors)'
+record({
+  group, figure: `lag, key on the hymn page → frame drawn on the wall, p50 (${frames(p50)})`, unit: 'ms',
+  value: p50, p95: p95(all.lags), runs: all.lags.length, reference: 'frame period of the wall', refValue: period,
+  note: `${runs} starts × ${presses} "b" presses; frame period = median rAF interval`,
+})
+record({
+  group, figure: `lag, key on the hymn page → frame drawn on the wall, p99 (${frames(p99)})`, unit: 'ms',
+  value: p99, runs: all.lags.length, reference: 'frame period of the wall', refValue: period,
+})
+const mib = kib => +(kib / 1024).toFixed(1)
+record({
+  group, figure: 'PSS with the projection open, host + WebKit processes', unit: 'MiB',
+  value: mib(median(all.open)), runs, reference: 'same program, hymn open, projection closed', refValue: mib(median(all.closed)),
+})

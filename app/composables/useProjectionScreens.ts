@@ -3,6 +3,7 @@
 // its connector name. Outside the desktop program this returns null.
 import { computed, shallowRef } from 'vue'
 import { invoke, isDesktopHost, listen } from '~/utils/host'
+import { readStored, writeStored } from '~/utils/storage'
 import {
   closedProjection,
   expectedScreen,
@@ -14,20 +15,7 @@ import {
 import { useProjectionLink } from './useProjectionLink'
 
 function rememberedScreen(): string {
-  try {
-    return localStorage.getItem(SCREEN_CHOICE_KEY) ?? ''
-  }
-  catch {
-    return ''
-  }
-}
-
-function rememberScreen(connector: string) {
-  try {
-    if (connector) localStorage.setItem(SCREEN_CHOICE_KEY, connector)
-    else localStorage.removeItem(SCREEN_CHOICE_KEY)
-  }
-  catch { /* storage full or refused: the choice lasts this run */ }
+  return readStored(SCREEN_CHOICE_KEY) ?? ''
 }
 
 function warn(error: unknown) {
@@ -60,7 +48,7 @@ function createScreens() {
       return expectedScreen({ ...s, chosen: s.chosen || rememberedScreen() })
     }),
     async choose(connector: string) {
-      rememberScreen(connector)
+      writeStored(SCREEN_CHOICE_KEY, connector)
       apply(await invoke('choose_projection_monitor', { monitor: connector }))
     },
     async identify() {

@@ -98,8 +98,11 @@ export function usePlannedHymn(player: PlannedPlayer) {
     return true
   }
 
-  // A rendition picked on the page becomes the plan's choice for this hymn.
+  // A rendition picked on the page becomes the plan's choice for this hymn. The page that is
+  // being left (the next one already set its own rendition) keeps its hands off.
+  const onThisHymn = () => Number(router.currentRoute.value.params.id) === id.value
   watch(mode, (r: Rendition) => {
+    if (!onThisHymn()) return
     if (entry.value && entry.value.rendition !== r && (r !== 'acapella' || player.hymn().hasAcapella)) {
       servicePlan.setRendition(id.value, r)
     }

@@ -63,6 +63,13 @@ test('hymns added from their pages: order on the list, kept after a reload, prev
   await expect.poll(() => planNumbers(page)).toEqual([6, 219])
   if (SHOTS) await page.screenshot({ path: `${SHOTS}/web-plan-list.png` })
 
+  // The second hymn is to be played instrumental.
+  const second = plan(page).locator(`li[data-entry="${b.id}"]`)
+  await second.getByRole('button', { name: `Pista del himno ${b.number}: Cantado` }).click()
+  await page.getByRole('menuitemcheckbox', { name: 'Instrumental' }).click()
+  await expect(second.getByRole('button', { name: `Pista del himno ${b.number}: Instrumental` })).toBeVisible()
+  await expect.poll(() => page.evaluate(key => JSON.parse(localStorage.getItem(key)!).entries[1].rendition, KEY)).toBe('instrumental')
+
   await plan(page).getByRole('link', { name: new RegExp(`^6 `) }).click()
   await page.waitForURL('**/online/6')
   await expect(page.getByTestId('plan-position')).toHaveText('1 de 2')
@@ -71,6 +78,7 @@ test('hymns added from their pages: order on the list, kept after a reload, prev
   await controls(page).getByRole('button', { name: 'Siguiente himno', exact: true }).click()
   await page.waitForURL('**/online/219')
   await expect(page.getByTestId('plan-position')).toHaveText('2 de 2')
+  await expect(page.getByRole('button', { name: 'Instr.' })).toHaveAttribute('aria-pressed', 'true')
 
   // The keys: P goes back, N forward, both listed in the help; "Volver" still leads to the list.
   await page.keyboard.press('?')
@@ -84,6 +92,13 @@ test('hymns added from their pages: order on the list, kept after a reload, prev
   await expect(page.getByTestId('plan-position')).toHaveText('1 de 2')
   await page.keyboard.press('n')
   await page.waitForURL('**/online/219')
+  // Each hymn keeps its own rendition, however often the plan is walked.
+  await expect(page.getByRole('button', { name: 'Instr.' })).toHaveAttribute('aria-pressed', 'true')
+  expect(await page.evaluate(key => JSON.parse(localStorage.getItem(key)!).entries.map((e: { rendition: string }) => e.rendition), KEY))
+    .toEqual(['cantado', 'instrumental'])
+  // A rendition picked on the page becomes the plan's.
+  await page.getByRole('button', { name: 'Cantado' }).click()
+  await expect.poll(() => page.evaluate(key => JSON.parse(localStorage.getItem(key)!).entries[1].rendition, KEY)).toBe('cantado')
   await controls(page).getByRole('button', { name: 'Volver', exact: true }).click()
   await page.waitForURL('**/online')
 

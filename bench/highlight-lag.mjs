@@ -78,6 +78,6 @@ try {
 }
 finally {
   await app.stop()
-  sound.stop()
+  await sound.stop()
   app.cleanup()
 }

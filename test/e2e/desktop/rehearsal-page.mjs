@@ -30,11 +30,15 @@ export async function startSoundServer(dir) {
   }
   return {
     address: `unix:${socket}`,
-    stop: () => {
+    // Ends only this server, by its PID, and waits until it has gone (it writes on its way out).
+    stop: async () => {
+      if (child.exitCode !== null || child.signalCode !== null) return
+      const gone = new Promise(r => child.once('exit', r))
       try {
         process.kill(child.pid, 'SIGTERM')
       }
-      catch { /* gone */ }
+      catch { return }
+      await Promise.race([gone, sleep(5000)])
     },
   }
 }

@@ -4,7 +4,7 @@
 import { test, before, after } from 'node:test'
 import assert from 'node:assert/strict'
 import { execFileSync } from 'node:child_process'
-import { mkdirSync } from 'node:fs'
+import { mkdirSync, readdirSync, rmSync } from 'node:fs'
 import { join } from 'node:path'
 import { Desktop, makeXdg } from './driver.mjs'
 import { click, panelWhen } from './audio-panel-page.mjs'
@@ -26,7 +26,7 @@ before(async () => {
 
 after(async () => {
   await app?.stop()
-  sound?.stop()
+  await sound?.stop()
   app?.cleanup()
 })
 
@@ -119,4 +119,38 @@ test('hymn 477 lights the right word of each refrain, sung three times', async (
   const lit = new Set(samples.filter(s => s.lit).map(s => s.lit.id))
   assert.ok(lit.size >= 15, JSON.stringify([...lit]))
   await shot('477-refrain')
+})
+
+test('a local track missing offline keeps the position and offers the renditions that play', async () => {
+  const instrumental = join(xdg.data, 'org.orvela.Zorvana', 'orvela', 'instrumental')
+  rmSync(join(instrumental, readdirSync(instrumental).find(name => name.startsWith('219 '))))
+  await click(app, 'button[aria-label=Volver]')
+  await app.waitFor(() => !!document.querySelector('#searchHymn'), { timeout: 30_000 })
+  await openFromSearch(app, '219')
+  await app.waitFor(() => location.pathname === '/online/219', { timeout: 30_000 })
+  await waitForTime(9)
+  const press = async (xpath) => {
+    const element = await app.sessionRequest('POST', '/element', { using: 'xpath', value: xpath })
+    await app.sessionRequest('POST', `/element/${Object.values(element)[0]}/click`, {})
+  }
+  await press(`//div[@role='group']//button[contains(., 'Instr.')]`)
+  await app.waitFor(() => document.querySelector('[data-testid=audio-error-text]')?.textContent.includes('Disponibles'), { timeout: 30_000 })
+  const failed = await playerState(app)
+  const alert = await app.run(() => [...document.querySelectorAll('[role=alert] button')].map(b => b.textContent.trim()))
+  assert.deepEqual(alert.v, ['Cambiar a Cantado', 'Cambiar a Acapella', 'Reintentar'])
+  assert.equal((await app.run(() => document.querySelector('[data-testid=audio-error-text]').textContent.trim())).v,
+    'No se pudo cargar la pista instrumental. Disponibles: Cantado y Acapella.')
+  assert.equal(failed.playing, false)
+  assert.match(failed.clock, /^00:(09|1\d)$/)
+  await shot('219-instrumental-missing')
+
+  await press(`//div[@role='alert']//button[contains(., 'Cambiar a Cantado')]`)
+  // From where the song was: starting over would not reach 9 s this soon.
+  await app.waitFor(() => {
+    const el = document.querySelector('audio')
+    return !el.paused && el.currentTime >= 9
+  }, { timeout: 5000 })
+  const resumed = await playerState(app)
+  assert.equal(resumed.error, false)
+  assert.ok(resumed.time >= 9 && resumed.time < 14, JSON.stringify(resumed))
 })

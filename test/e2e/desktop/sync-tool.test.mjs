@@ -72,7 +72,7 @@ before(async () => {
 
 after(async () => {
   await app?.stop()
-  sound?.stop()
+  await sound?.stop()
   app?.cleanup()
 })
 

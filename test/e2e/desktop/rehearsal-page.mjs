@@ -49,7 +49,7 @@ export function timingFile(number) {
 }
 
 /** The cue lit at time t by the engine's rule: the latest start at or before t. */
-export function cueAt(cues, t) {
+function cueAt(cues, t) {
   let best = null
   for (const cue of cues) {
     if (cue.times.start <= t && (!best || cue.times.start > best.times.start)) best = cue

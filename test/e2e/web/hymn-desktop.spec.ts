@@ -95,8 +95,44 @@ test.describe('hymn player inside the desktop host', () => {
     // Status asked for (by the start-up hook and by the player), never a track.
     const commands = (await hostCalls(page)).map(c => c.command)
     expect(commands).toContain('get_audio_status')
-    expect(commands.filter(c => c !== 'get_audio_status')).toEqual([])
+    expect(commands.filter(c => c === 'read_hymn_audio')).toEqual([])
     expect(server.renditionsRequested()).toEqual(expect.arrayContaining(['cantado']))
     await expect(page.getByText('No se pudo cargar el audio')).toHaveCount(0)
+  })
+})
+
+test.describe('reading ahead from the hymn list', () => {
+  test('a typed number reads its hymn\'s track before Enter, Enter plays it without reading again, and a changed number drops the first', async ({ page, request }) => {
+    const catalogue = await loadCatalogue(request)
+    const [first, second] = [12, 125].map(n => catalogue.hymns.find(h => h.number === n)!)
+    await fakeHost(page, 3)
+    const server = await serveAudio(page, {}, toneMp3(12))
+    await page.goto('/online')
+    await expect(page.getByTestId('result-count')).toHaveText('Encontramos 613 himnos')
+    const reads = async () => (await hostCalls(page)).filter(c => c.command === 'read_hymn_audio').map(c => c.args.filename)
+    const revoked = await page.evaluateHandle(() => {
+      const list: string[] = []
+      const revoke = URL.revokeObjectURL.bind(URL)
+      URL.revokeObjectURL = (url: string) => {
+        list.push(url)
+        revoke(url)
+      }
+      return list
+    })
+
+    await page.keyboard.type('12')
+    await expect.poll(reads).toEqual([first!.mp3Filename])
+    await page.keyboard.type('5')
+    await expect.poll(reads).toEqual([first!.mp3Filename, second!.mp3Filename])
+    await expect.poll(() => revoked.evaluate(list => list.length)).toBe(1)
+
+    await page.keyboard.press('Enter')
+    await expect(page).toHaveURL(new RegExp(`/online/${second!.id}$`))
+    await expect.poll(async () => {
+      const s = await audioState(page)
+      return s.src.startsWith('blob:') && !s.paused && s.currentTime > 0.3
+    }, { timeout: 30_000 }).toBe(true)
+    expect(await reads()).toEqual([first!.mp3Filename, second!.mp3Filename])
+    expect(server.requests).toEqual([])
   })
 })

@@ -1,6 +1,6 @@
 // A Sunday rehearsal in the real window: a private sound server, the quick demo pack imported
 // through the panel, hymns opened from the search bar, and what the stage shows while they play.
-import { spawn } from 'node:child_process'
+import { execFileSync, spawn } from 'node:child_process'
 import { existsSync, mkdirSync, readFileSync } from 'node:fs'
 import { join } from 'node:path'
 import { ROOT } from './driver.mjs'
@@ -28,8 +28,13 @@ export async function startSoundServer(dir) {
     child.kill('SIGTERM')
     throw new Error('the sound server did not start')
   }
+  const address = `unix:${socket}`
   return {
-    address: `unix:${socket}`,
+    address,
+    /** Holds the sink (true) or lets it play again (false): the track's clock stops meanwhile. */
+    suspend: (on) => {
+      execFileSync('pactl', ['suspend-sink', '@DEFAULT_SINK@', on ? '1' : '0'], { env: { ...process.env, PULSE_SERVER: address } })
+    },
     // Ends only this server, by its PID, and waits until it has gone (it writes on its way out).
     stop: async () => {
       if (child.exitCode !== null || child.signalCode !== null) return

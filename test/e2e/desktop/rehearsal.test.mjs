@@ -154,3 +154,24 @@ test('a local track missing offline keeps the position and offers the renditions
   assert.equal(resumed.error, false)
   assert.ok(resumed.time >= 9 && resumed.time < 14, JSON.stringify(resumed))
 })
+
+test('the loading pill shows while the playing track\'s clock stands still, and only then', async () => {
+  const clockMoves = () => app.waitFor(async () => {
+    const el = document.querySelector('audio')
+    const before = el.currentTime
+    await new Promise(r => setTimeout(r, 300))
+    return !el.paused && el.currentTime > before
+  }, { timeout: 10_000 })
+  const pill = () => [...document.querySelectorAll('[role=status]')].some(n => n.textContent.includes('Cargando audio'))
+  await clockMoves()
+  assert.equal((await playerState(app)).pill, false)
+  sound.suspend(true)
+  try {
+    await app.waitFor(pill, { timeout: 5000 })
+  }
+  finally {
+    sound.suspend(false)
+  }
+  await app.waitFor(() => !document.querySelector('[role=status]')?.textContent.includes('Cargando audio'), { timeout: 10_000 })
+  await clockMoves()
+})

@@ -4,23 +4,14 @@
 // on a first visit, against the whole built site.
 import { execFileSync, spawn } from 'node:child_process'
 import { mkdtempSync, readFileSync, rmSync, statSync, existsSync, readdirSync } from 'node:fs'
-import { createServer } from 'node:net'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { median, record, referencePage } from './rows.mjs'
+import { freePort } from '../scripts/free-port.mjs'
 
 const ROOT = join(import.meta.dirname, '..')
 const SITE = process.env.ORVELA_WEB_ROOT ?? join(ROOT, '.output/public')
 const runs = Number(process.env.RUNS_LIGHTHOUSE ?? 3)
-
-function freePort() {
-  return new Promise((ok, fail) => {
-    const probe = createServer().listen(0, '127.0.0.1', () => {
-      const { port } = probe.address()
-      probe.close(() => ok(port))
-    }).on('error', fail)
-  })
-}
 
 async function serve(folder) {
   const port = await freePort()

@@ -6,25 +6,16 @@
 // Needs Debian's chromium, sox, lame and ImageMagick's convert. Rebuild the UI afterwards.
 import { execFileSync, spawn } from 'node:child_process'
 import { mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs'
-import { createServer } from 'node:net'
 import { tmpdir } from 'node:os'
 import { join, resolve } from 'node:path'
 import { chromium } from 'playwright-core'
+import { freePort } from '../free-port.mjs'
 
 const root = resolve(process.argv[2] ?? '.output/public')
 const out = resolve('public/site')
 const work = mkdtempSync(join(tmpdir(), 'orvela-shots-'))
 const HYMN = 12
 const APP_HYMN = 145
-
-function freePort() {
-  return new Promise((ok, fail) => {
-    const probe = createServer().listen(0, '127.0.0.1', () => {
-      const { port } = probe.address()
-      probe.close(() => ok(port))
-    }).on('error', fail)
-  })
-}
 
 /** A quiet tone standing in for the recorded track: the lyric stage only needs the clock to run. */
 function track(seconds) {

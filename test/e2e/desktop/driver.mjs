@@ -3,25 +3,14 @@
 // started (by PID).
 import { spawn, execFileSync } from 'node:child_process'
 import { mkdtempSync, mkdirSync, writeFileSync, rmSync, existsSync } from 'node:fs'
-import { createServer } from 'node:net'
 import { tmpdir } from 'node:os'
 import { join, resolve } from 'node:path'
+import { freePort } from '../../../scripts/free-port.mjs'
 
 export const ROOT = resolve(import.meta.dirname, '../../..')
 export const APP_BINARY = process.env.ORVELA_E2E_BINARY ?? join(ROOT, 'host/build-e2e/landing_orvela')
 
 const sleep = ms => new Promise(r => setTimeout(r, ms))
-
-async function freePort() {
-  return await new Promise((res, rej) => {
-    const srv = createServer()
-    srv.listen(0, '127.0.0.1', () => {
-      const { port } = srv.address()
-      srv.close(() => res(port))
-    })
-    srv.on('error', rej)
-  })
-}
 
 function freeDisplay() {
   for (let n = 120; n < 400; n++) {

@@ -1,9 +1,9 @@
 // The installable web app: manifest, service worker precache and the offline audio caches.
 // Each test serves the build on its own loopback port so that it can stop the server.
 import { spawn, type ChildProcess } from 'node:child_process'
-import { createServer } from 'node:net'
 import { expect as baseExpect, test, type BrowserContext, type Page } from '@playwright/test'
 import { AUDIO_HOST, fulfilMp3, toneMp3 } from './fixtures/hymnPage'
+import { freePort } from '../../../scripts/free-port.mjs'
 
 const expect = baseExpect.configure({ timeout: 20_000 })
 const WEB_ROOT = process.env.ORVELA_WEB_ROOT ?? '.output/public'
@@ -16,12 +16,7 @@ class StaticServer {
   get origin() { return `http://127.0.0.1:${this.port}` }
 
   static async start() {
-    const port = await new Promise<number>((resolve, reject) => {
-      const probe = createServer().listen(0, '127.0.0.1', () => {
-        const { port } = probe.address() as { port: number }
-        probe.close(() => resolve(port))
-      }).on('error', reject)
-    })
+    const port: number = await freePort()
     const server = new StaticServer(port)
     server.child = spawn(process.execPath, ['scripts/serve-static.mjs', WEB_ROOT, String(port)], { stdio: ['ignore', 'pipe', 'inherit'] })
     await new Promise<void>((resolve, reject) => {

@@ -8,7 +8,7 @@ import type { Hymn, Rendition, WordCue } from '~/utils/catalogue'
 import { buildSeekPlan, filterSequence, followSeekPlan, hiddenSteps } from '~/utils/seekPlan'
 import { wholeHymn, type PlanEntry } from '~/utils/servicePlan'
 import { keyTarget, overlayOpen } from './useLiveStage'
-import { usePlaybackMode } from './usePlaybackMode'
+import { usePreferredRendition } from './usePreferredRendition'
 import { useServicePlan } from './useServicePlan'
 
 export interface PlannedPlayer {
@@ -31,7 +31,7 @@ export const PLAN_KEYS: readonly { key: string, label: string, which: 'previous'
 export function usePlannedHymn(player: PlannedPlayer) {
   const servicePlan = useServicePlan()
   const router = useRouter()
-  const { mode } = usePlaybackMode()
+  const { preferred } = usePreferredRendition()
 
   const id = computed(() => player.hymn().id)
   const position = computed(() => servicePlan.position(id.value))
@@ -101,7 +101,7 @@ export function usePlannedHymn(player: PlannedPlayer) {
   // A rendition picked on the page becomes the plan's choice for this hymn. The page that is
   // being left (the next one already set its own rendition) keeps its hands off.
   const onThisHymn = () => Number(router.currentRoute.value.params.id) === id.value
-  watch(mode, (r: Rendition) => {
+  watch(preferred, (r: Rendition) => {
     if (!onThisHymn()) return
     if (entry.value && entry.value.rendition !== r && (r !== 'acapella' || player.hymn().hasAcapella)) {
       servicePlan.setRendition(id.value, r)

@@ -1,4 +1,5 @@
-// Times shown beside recently played hymns, in Spanish (Spain) conventions on the local clock.
+// Times as the pages show them: the track clock, and when recently played hymns were played
+// (Spanish conventions, local clock).
 
 const pad2 = (n: number) => String(n).padStart(2, '0')
 
@@ -23,4 +24,15 @@ export function formatDateTime(playedAt: number | null | undefined): string {
   if (!isTime(playedAt)) return ''
   const d = new Date(playedAt)
   return `${pad2(d.getDate())}/${pad2(d.getMonth() + 1)}/${d.getFullYear()}, ${pad2(d.getHours())}:${pad2(d.getMinutes())}`
+}
+
+/**
+ * A track position: "3:07" (whole minutes), or with `twoDigitMinutes` "03:07" within the hour
+ * (3725 s → "02:05"). Fractions are dropped; anything not a finite positive time is 0.
+ */
+export function formatClock(seconds: number, twoDigitMinutes = false): string {
+  const whole = Number.isFinite(seconds) && seconds > 0 ? Math.floor(seconds) : 0
+  const minutes = Math.floor(whole / 60)
+  const rest = pad2(whole % 60)
+  return twoDigitMinutes ? `${pad2(minutes % 60)}:${rest}` : `${minutes}:${rest}`
 }

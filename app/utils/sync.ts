@@ -126,14 +126,6 @@ export function sequenceJson(words: readonly SyncWord[], marks: readonly number[
   return JSON.stringify(entries, null, 2)
 }
 
-/** Seconds → "3:07"; anything not a finite positive time shows as 0:00. */
-export function formatClock(seconds: number): string {
-  const t = Number.isFinite(seconds) && seconds > 0 ? seconds : 0
-  const minutes = Math.floor(t / 60)
-  const rest = Math.floor(t % 60)
-  return `${minutes}:${String(rest).padStart(2, '0')}`
-}
-
 /** Hymns offered by the picker: the number typed ("12", "012") or a piece of the title. */
 export function pickerResults<H extends Pick<Hymn, 'number' | 'title'>>(hymns: readonly H[], query: string): H[] {
   const text = foldText(query.trim())

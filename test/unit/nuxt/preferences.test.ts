@@ -1,11 +1,11 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { clearNuxtState } from '#imports'
-import { usePlaybackMode } from '~/composables/usePlaybackMode'
+import { usePreferredRendition } from '~/composables/usePreferredRendition'
 import { useRecentHymns } from '~/composables/useRecentHymns'
 
 // Each test starts a fresh "page load": shared state cleared, storage emptied.
 beforeEach(() => {
-  clearNuxtState(['hymn-mode', 'hymn-mode-restored', 'recent-hymns'])
+  clearNuxtState(['preferred-rendition', 'preferred-rendition-restored', 'recent-hymns'])
   localStorage.clear()
 })
 afterEach(() => {
@@ -13,7 +13,7 @@ afterEach(() => {
   vi.useRealTimers()
 })
 
-describe('usePlaybackMode', () => {
+describe('usePreferredRendition', () => {
   it.each([
     ['instrumental', 'instrumental'],
     ['acapella', 'acapella'],
@@ -24,8 +24,8 @@ describe('usePlaybackMode', () => {
     [null, 'cantado'],
   ])('restores the stored %j as %s', (stored, expected) => {
     if (stored !== null) localStorage.setItem('orvela-modo', stored)
-    const { mode, isCantado, isInstrumental, isAcapella } = usePlaybackMode()
-    expect(mode.value).toBe(expected)
+    const { preferred, isCantado, isInstrumental, isAcapella } = usePreferredRendition()
+    expect(preferred.value).toBe(expected)
     expect([isCantado.value, isInstrumental.value, isAcapella.value]).toEqual(
       ['cantado', 'instrumental', 'acapella'].map(r => r === expected),
     )
@@ -33,14 +33,14 @@ describe('usePlaybackMode', () => {
 
   it('restores once per page load, so a later choice is not undone', () => {
     localStorage.setItem('orvela-modo', 'instrumental')
-    expect(usePlaybackMode().mode.value).toBe('instrumental')
-    usePlaybackMode().setMode('cantado')
+    expect(usePreferredRendition().preferred.value).toBe('instrumental')
+    usePreferredRendition().setPreferred('cantado')
     localStorage.setItem('orvela-modo', 'acapella') // e.g. written by another window
-    expect(usePlaybackMode().mode.value).toBe('cantado')
+    expect(usePreferredRendition().preferred.value).toBe('cantado')
   })
 
   it('stores the chosen rendition as plain text', () => {
-    usePlaybackMode().setMode('acapella')
+    usePreferredRendition().setPreferred('acapella')
     expect(localStorage.getItem('orvela-modo')).toBe('acapella')
   })
 
@@ -48,9 +48,9 @@ describe('usePlaybackMode', () => {
     vi.spyOn(Storage.prototype, 'setItem').mockImplementation(() => {
       throw new DOMException('full', 'QuotaExceededError')
     })
-    const { mode, setMode } = usePlaybackMode()
-    expect(() => setMode('instrumental')).not.toThrow()
-    expect(mode.value).toBe('instrumental')
+    const { preferred, setPreferred } = usePreferredRendition()
+    expect(() => setPreferred('instrumental')).not.toThrow()
+    expect(preferred.value).toBe('instrumental')
   })
 })
 

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import { formatDateTime, formatRelativeTime } from '../../../app/utils/format'
+import { formatClock, formatDateTime, formatRelativeTime } from '../../../app/utils/format'
 
 // Built from local fields so the expectations hold in any time zone.
 const now = new Date(2025, 2, 7, 14, 7, 30).getTime()
@@ -38,5 +38,23 @@ describe('formatDateTime', () => {
     [new Date(2025, 0, 1, 23, 59, 59).getTime(), '01/01/2025, 23:59'],
   ])('%s → %j', (playedAt, expected) => {
     expect(formatDateTime(playedAt)).toBe(expected)
+  })
+})
+
+// The sync tool shows whole minutes, the player two-digit minutes within the hour.
+describe('formatClock', () => {
+  it.each([
+    [0, '0:00', '00:00'],
+    [7.9, '0:07', '00:07'],
+    [75.9, '1:15', '01:15'],
+    [187, '3:07', '03:07'],
+    [600, '10:00', '10:00'],
+    [3725.5, '62:05', '02:05'],
+    [Number.NaN, '0:00', '00:00'],
+    [Number.POSITIVE_INFINITY, '0:00', '00:00'],
+    [-3, '0:00', '00:00'],
+  ])('%d s reads %s, or %s with two-digit minutes', (seconds, plain, twoDigit) => {
+    expect(formatClock(seconds)).toBe(plain)
+    expect(formatClock(seconds, true)).toBe(twoDigit)
   })
 })

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest'
 import type { Hymn, SequenceEntry } from '../../../app/utils/catalogue'
 import {
-  addMark, buildWordList, contentWords, currentWordIndex, formatClock, isAllMarked, markPercent, markRefusal, wordAndVerseCount,
+  addMark, buildWordList, contentWords, currentWordIndex, isAllMarked, markPercent, markRefusal, wordAndVerseCount,
   pickerResults, sequenceJson, srtText, type SyncWord,
 } from '../../../app/utils/sync'
 
@@ -212,21 +212,6 @@ describe('sequence file', () => {
     ['a word left to mark', buildWordList(chorusHymn()), [1, 2, 3]],
   ])('is an empty list with %s', (_, words, marks) => {
     expect(sequenceJson(words, marks)).toBe('[]')
-  })
-})
-
-describe('clock', () => {
-  it.each([
-    [0, '0:00'],
-    [7.9, '0:07'],
-    [187, '3:07'],
-    [600, '10:00'],
-    [3725.5, '62:05'],
-    [Number.NaN, '0:00'],
-    [Number.POSITIVE_INFINITY, '0:00'],
-    [-3, '0:00'],
-  ])('%d s reads %s', (seconds, text) => {
-    expect(formatClock(seconds)).toBe(text)
   })
 })
 

@@ -1,46 +1,14 @@
 // Proportional memory (PSS) of the host and its WebKit processes while a hymn plays from the
 // local library, against the minimal WebKitGTK program showing a static page. Medians of RUNS.
 import { execFileSync, spawn } from 'node:child_process'
-import { mkdirSync, readFileSync, readdirSync } from 'node:fs'
+import { mkdirSync, readFileSync } from 'node:fs'
 import { join } from 'node:path'
 import { Desktop, APP_BINARY, ROOT } from '../test/e2e/desktop/driver.mjs'
 import { median, record, referencePage } from './rows.mjs'
+import { totalPss as total, treePss } from './pss.mjs'
 
 const runs = Number(process.env.RUNS ?? 3)
 const sleep = ms => new Promise(r => setTimeout(r, ms))
-
-function pss(pid) {
-  try {
-    const m = /Pss:\s+(\d+) kB/.exec(readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8'))
-    return m ? Number(m[1]) : 0
-  }
-  catch { return 0 }
-}
-
-// KiB by process name over `root` and all its descendants.
-function treePss(root) {
-  const children = new Map()
-  for (const p of readdirSync('/proc').filter(d => /^\d+$/.test(d))) {
-    try {
-      const ppid = Number(readFileSync(`/proc/${p}/stat`, 'utf8').split(') ')[1].split(' ')[1])
-      if (!children.has(ppid)) children.set(ppid, [])
-      children.get(ppid).push(Number(p))
-    }
-    catch { /* gone */ }
-  }
-  const byName = {}
-  const walk = (p) => {
-    try {
-      const name = readFileSync(`/proc/${p}/comm`, 'utf8').trim()
-      byName[name] = (byName[name] ?? 0) + pss(p)
-    }
-    catch { /* gone */ }
-    for (const c of children.get(p) ?? []) walk(c)
-  }
-  walk(root)
-  return byName
-}
-const total = byName => Object.values(byName).reduce((a, b) => a + b, 0)
 
 async function ours() {
   const app = new Desktop()

@@ -3,42 +3,14 @@
 // wall's frame period; and the memory the projection costs (PSS open against closed).
 //   RUNS (default 3) fresh program starts; PRESSES (default 60) "b" keys per start.
 import { execFileSync } from 'node:child_process'
-import { readFileSync, readdirSync } from 'node:fs'
 import { Desktop, APP_BINARY } from '../test/e2e/desktop/driver.mjs'
 import { median, p95, record } from './rows.mjs'
+import { totalPss, treePss } from './pss.mjs'
 
 const runs = Number(process.env.RUNS ?? 3)
 const presses = Number(process.env.PRESSES ?? 60)
 const sleep = ms => new Promise(r => setTimeout(r, ms))
 const percentile = (values, q) => [...values].sort((a, b) => a - b)[Math.min(values.length - 1, Math.ceil(values.length * q) - 1)]
-
-function pss(pid) {
-  try {
-    const m = /Pss:\s+(\d+) kB/.exec(readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8'))
-    return m ? Number(m[1]) : 0
-  }
-  catch { return 0 }
-}
-
-// KiB over `root` and all its descendants.
-function treePss(root) {
-  const children = new Map()
-  for (const p of readdirSync('/proc').filter(d => /^\d+$/.test(d))) {
-    try {
-      const ppid = Number(readFileSync(`/proc/${p}/stat`, 'utf8').split(') ')[1].split(' ')[1])
-      if (!children.has(ppid)) children.set(ppid, [])
-      children.get(ppid).push(Number(p))
-    }
-    catch { /* gone */ }
-  }
-  let sum = 0
-  const walk = (p) => {
-    sum += pss(p)
-    for (const c of children.get(p) ?? []) walk(c)
-  }
-  walk(root)
-  return sum
-}
 
 async function press(app, key) {
   await app.sessionRequest('POST', '/actions', { actions: [{ type: 'key', id: 'keyboard', actions: [{ type: 'keyDown', value: key }, { type: 'keyUp', value: key }] }] })
@@ -68,7 +40,7 @@ async function oneRun() {
     await app.waitFor(() => location.pathname === '/online/1' && !!document.querySelector('[data-testid=lyric-stage]'), { timeout: 30_000 })
     await sleep(3000)
     const hostPid = Number(execFileSync('pgrep', ['-n', '-f', APP_BINARY], { encoding: 'utf8' }).trim())
-    const closedPss = treePss(hostPid)
+    const closedPss = totalPss(treePss(hostPid))
 
     const opened = await app.run(() => window.__ORVELA_HOST__.invoke('open_projection', { monitor: '' }))
     if (!opened.ok) throw new Error(opened.e)
@@ -80,7 +52,7 @@ async function oneRun() {
     await app.sessionRequest('POST', '/window', { handle: wall })
     await app.waitFor(() => !!document.querySelector('[data-testid=stage-screen]'), { timeout: 30_000 })
     await sleep(3000)
-    const openPss = treePss(hostPid)
+    const openPss = totalPss(treePss(hostPid))
 
     // The wall's frame period, then a recorder: the frame that follows each change of the stage.
     const period = await inWindow(app, wall, () => new Promise((resolve) => {

@@ -13,6 +13,12 @@ make --no-print-directory host-test
 echo "== host unit tests"
 ctest --test-dir host/build --output-on-failure -j "$JOBS"
 
+echo "== host unit tests under ASan/UBSan (any report fails)"
+cmake -S host -B host/build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVELA_SANITIZE=ON \
+  -DORVELA_BENCH=OFF -DORVELA_AUTOMATION=OFF >/dev/null
+cmake --build host/build-asan --target host_tests -j "$JOBS"
+ctest --test-dir host/build-asan --output-on-failure -j "$JOBS"
+
 echo "== fuzz targets: seed corpora replayed under ASan/UBSan"
 bash scripts/soak.sh --replay
 

@@ -36,9 +36,10 @@ ZipWriter::~ZipWriter() {
 }
 
 zip_int64_t ZipWriter::add(const std::string& name, std::string_view content, bool deflate, zip_flags_t flags) {
-  void* copy = std::malloc(content.empty() ? 1 : content.size());
-  std::memcpy(copy, content.data(), content.size());
-  zip_source_t* src = zip_source_buffer(za_, copy, content.size(), 1);
+  // libzip owns the copy; an empty entry gets no buffer, as libzip would not free one it never reads.
+  void* copy = content.empty() ? nullptr : std::malloc(content.size());
+  if (copy != nullptr) std::memcpy(copy, content.data(), content.size());
+  zip_source_t* src = zip_source_buffer(za_, copy, content.size(), copy != nullptr ? 1 : 0);
   const zip_int64_t index = zip_file_add(za_, name.c_str(), src, flags);
   if (index < 0) {
     zip_source_free(src);

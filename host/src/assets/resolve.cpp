@@ -43,13 +43,11 @@ bool looks_like_html(std::string_view text) {
   static constexpr std::array<std::string_view, 16> kTags = {"<html", "<head",  "<script", "<iframe", "<h1",    "<div",
                                                              "<font", "<table", "<a",      "<style",  "<title", "<b",
                                                              "<body", "<br",    "<p",      "<!--"};
-  for (const auto tag : kTags) {
-    if (!istarts_with(text, tag)) continue;
-    if (text.size() == tag.size()) continue;
+  return std::ranges::any_of(kTags, [text](std::string_view tag) {
+    if (!istarts_with(text, tag) || text.size() == tag.size()) return false;
     const char next = text[tag.size()];
-    if (next == ' ' || next == '>') return true;
-  }
-  return false;
+    return next == ' ' || next == '>';
+  });
 }
 
 std::string_view sniff(std::span<const std::uint8_t> b) {

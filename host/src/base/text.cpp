@@ -13,7 +13,8 @@ int sequence_length(std::string_view s, std::size_t i) {
   const auto b0 = static_cast<std::uint8_t>(s[i]);
   if (b0 < 0x80) return 1;
   int need = 0;
-  std::uint8_t lo = 0x80, hi = 0xBF;
+  std::uint8_t lo = 0x80;
+  std::uint8_t hi = 0xBF;
   if (b0 >= 0xC2 && b0 <= 0xDF) {
     need = 1;
   } else if (b0 >= 0xE0 && b0 <= 0xEF) {

@@ -7,7 +7,7 @@ namespace orvela {
 ThreadPool::ThreadPool(std::size_t threads) {
   workers_.reserve(threads);
   for (std::size_t i = 0; i < threads; ++i) {
-    workers_.emplace_back([this](std::stop_token stop) { work(stop); });
+    workers_.emplace_back([this](const std::stop_token& stop) { work(stop); });
   }
 }
 
@@ -18,13 +18,13 @@ ThreadPool::~ThreadPool() {
 
 void ThreadPool::post(std::function<void()> task) {
   {
-    std::lock_guard lock(mutex_);
+    const std::lock_guard lock(mutex_);
     queue_.push_back(std::move(task));
   }
   ready_.notify_one();
 }
 
-void ThreadPool::work(std::stop_token stop) {
+void ThreadPool::work(const std::stop_token& stop) {
   for (;;) {
     std::function<void()> task;
     {

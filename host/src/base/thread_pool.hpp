@@ -33,7 +33,7 @@ class ThreadPool {
   }
 
  private:
-  void work(std::stop_token stop);
+  void work(const std::stop_token& stop);
 
   std::mutex mutex_;
   std::condition_variable_any ready_;

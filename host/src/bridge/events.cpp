@@ -3,7 +3,7 @@
 #include <cctype>
 #include <cwctype>
 
-#include <locale.h>
+#include <locale.h>  // NOLINT(modernize-deprecated-headers): newlocale and locale_t are POSIX, <clocale> has neither
 
 #include "base/text.hpp"
 #include "bridge/contract.hpp"

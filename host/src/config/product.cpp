@@ -1,5 +1,6 @@
 #include "config/product.hpp"
 
+#include <array>
 #include <charconv>
 #include <stdexcept>
 
@@ -7,7 +8,7 @@ namespace orvela {
 
 SemVer SemVer::parse(std::string_view text) {
   SemVer v;
-  std::uint64_t* parts[] = {&v.major, &v.minor, &v.patch};
+  const std::array<std::uint64_t*, 3> parts = {&v.major, &v.minor, &v.patch};
   const char* p = text.data();
   const char* end = text.data() + text.size();
   for (int i = 0; i < 3; ++i) {

@@ -1,6 +1,7 @@
 #include "config/shell_config.hpp"
 
 #include <algorithm>
+#include <array>
 #include <initializer_list>
 
 namespace orvela {
@@ -106,9 +107,10 @@ ShellConfig default_shell_config(std::string title) {
 }
 
 bool is_shell_operation(std::string_view name) {
-  static constexpr std::string_view kGroups[] = {"event:", "dialog:", "app:",  "window:",    "webview:", "path:",
-                                                 "image:", "menu:",   "tray:", "resources:", "fs:",      "shell:"};
-  return std::any_of(std::begin(kGroups), std::end(kGroups), [&](std::string_view g) { return name.starts_with(g); });
+  static constexpr std::array<std::string_view, 12> kGroups = {
+      "event:", "dialog:", "app:",  "window:",    "webview:", "path:",
+      "image:", "menu:",   "tray:", "resources:", "fs:",      "shell:"};
+  return std::ranges::any_of(kGroups, [&](std::string_view g) { return name.starts_with(g); });
 }
 
 }  // namespace orvela

@@ -9,8 +9,8 @@
 #include "assets/asset_store.hpp"
 
 namespace orvela::assets {
-extern const IndexEntry kEmbeddedIndex[];
-extern const std::size_t kEmbeddedCount;
+// Sorted by key; written by tools/pack_assets.cpp at build time.
+std::span<const IndexEntry> embedded_index();
 }  // namespace orvela::assets
 
 namespace orvela {

@@ -1,0 +1,123 @@
+// Enter on the hymn list to the track playing, in the real window with a local library and a
+// private sound server: a number is typed with real key presses, a person's pause, then Enter;
+// timed in the page from the Enter key to the audio element playing the local track. Reference, in
+// the same window and run: that element, its track loaded and paused at the start, from play() to
+// "playing" (the floor of starting playback in this WebKit).
+import { execFileSync } from 'node:child_process'
+import { mkdirSync, readFileSync, writeFileSync } from 'node:fs'
+import { join } from 'node:path'
+import { Desktop, ROOT, makeXdg } from '../test/e2e/desktop/driver.mjs'
+import { startSoundServer } from '../test/e2e/desktop/rehearsal-page.mjs'
+import { hymnTrackFileName } from '../app/utils/catalogue.ts'
+import { median, record } from './rows.mjs'
+
+const runs = Number(process.env.RUNS_ENTER ?? 7)
+const sleep = ms => new Promise(r => setTimeout(r, ms))
+const { hymns } = JSON.parse(readFileSync(join(ROOT, 'public/data/himnos.json'), 'utf8'))
+
+// A four-minute track, about the size of the real pack's longest ones (~3.8 MB).
+const xdg = makeXdg()
+const wav = join(xdg.root, 'track.wav')
+const mp3 = join(xdg.root, 'track.mp3')
+execFileSync('sox', ['-n', '-r', '44100', '-c', '2', wav, 'synth', '240', 'sine', '330', 'vol', '0.1'])
+execFileSync('lame', ['--quiet', '-b', '128', wav, mp3])
+const track = readFileSync(mp3)
+const picked = hymns.filter(h => h.number >= 100).slice(0, runs)
+const lib = join(xdg.data, 'org.orvela.Zorvana', 'orvela', 'cantado')
+mkdirSync(lib, { recursive: true })
+for (const h of picked) writeFileSync(join(lib, hymnTrackFileName(h, h.number)), track)
+
+const sound = await startSoundServer(join(xdg.root, 'sound'))
+const app = await new Desktop({ xdg, env: { PULSE_SERVER: sound.address } }).start()
+const ours = []
+const floor = []
+const failed = []
+try {
+  for (const hymn of picked) {
+    await app.navigate('app://localhost/online')
+    await app.waitFor(() => document.querySelectorAll('[role=list] > *').length >= 20 && !!document.querySelector('#searchHymn'), { timeout: 30000 })
+    // The library status is read on load; give the page a moment, as a person would.
+    await sleep(800)
+    const armed = await app.run(() => {
+      window.__enter = undefined
+      window.__warns = []
+      const warn = console.warn.bind(console)
+      console.warn = (...a) => {
+        window.__warns.push(a.map(String).join(' '))
+        warn(...a)
+      }
+      document.addEventListener('keydown', (e) => { if (e.key === 'Enter') window.__enter = performance.now() }, { capture: true, once: true })
+      return true
+    })
+    if (!armed.ok) throw new Error(armed.e)
+    const element = await app.sessionRequest('POST', '/element', { using: 'css selector', value: '#searchHymn' })
+    const id = Object.values(element)[0]
+    await app.sessionRequest('POST', `/element/${id}/value`, { text: String(hymn.number) })
+    await sleep(400)
+    const sent = performance.timeOrigin + performance.now()
+    await app.sessionRequest('POST', `/element/${id}/value`, { text: '\uE007' })
+    const out = await app.run(() => new Promise((resolve, reject) => {
+      const t = setTimeout(() => {
+        const el = document.querySelector('audio')
+        reject(new Error(`no playback: ${location.pathname} ${el?.currentSrc} paused=${el?.paused} ready=${el?.readyState} ${document.querySelector('[role=alert]')?.textContent ?? ''} ${JSON.stringify(window.__warns)}`))
+      }, 20000)
+      const marks = {}
+      const mark = (name, ok) => { if (ok && marks[name] === undefined) marks[name] = Math.round(performance.timeOrigin + performance.now()) }
+      const check = () => {
+        const el = document.querySelector('audio')
+        mark('route', location.pathname !== '/online')
+        mark('element', !!el)
+        mark('blob', !!el?.currentSrc.startsWith('blob:'))
+        mark('ready', (el?.readyState ?? 0) >= 3)
+        window.__marks = marks
+        if (el && !el.paused && el.readyState >= 3 && el.currentSrc.startsWith('blob:')) {
+          clearTimeout(t)
+          // Wall-clock time, to compare with the moment the test sent Enter.
+          resolve({ at: performance.timeOrigin + performance.now(), enter: window.__enter === undefined ? null : performance.timeOrigin + window.__enter })
+        }
+        else requestAnimationFrame(check)
+      }
+      check()
+    }))
+    if (!out.ok) {
+      // Counted, not timed: the note says how often the local track did not play.
+      failed.push(`${hymn.number}: ${out.e.slice(0, 160)}`)
+      continue
+    }
+    // From the key event the page saw; from the moment Enter was sent when the page saw none.
+    ours.push(out.v.at - (out.v.enter ?? sent))
+    if (process.env.DETAIL) {
+      const m = await app.run(() => window.__marks)
+      const base = out.v.enter ?? sent
+      console.error(hymn.number, Object.entries(m.v).map(([k, v]) => `${k}+${Math.round(v - base)}`).join(' '), `playing+${Math.round(out.v.at - base)}`)
+    }
+
+    // The floor: the same element with the track loaded, paused at the start, play() to "playing".
+    const ref = await app.run(async () => {
+      const el = document.querySelector('audio')
+      el.pause()
+      el.currentTime = 0
+      await new Promise(resolve => (el.seeking ? el.addEventListener('seeked', resolve, { once: true }) : resolve()))
+      const t0 = performance.now()
+      await new Promise((resolve, reject) => {
+        el.addEventListener('playing', resolve, { once: true })
+        el.play().catch(reject)
+      })
+      return performance.now() - t0
+    })
+    if (!ref.ok) throw new Error(ref.e)
+    floor.push(ref.v)
+  }
+}
+finally {
+  await app.stop()
+  await sound.stop()
+  app.cleanup()
+}
+record({
+  group: 'Start and memory (real window)', figure: `Enter on the list to the local track playing (${(track.length / 1e6).toFixed(1)} MB)`, unit: 'ms',
+  value: median(ours), runs: ours.length,
+  reference: 'same element, track loaded: play() to playing', refValue: median(floor),
+  note: `a number typed with real keys, 400 ms before Enter; all runs: ${ours.map(v => v.toFixed(0)).join(', ')} ms`
+    + (failed.length ? `; ${failed.length} of ${picked.length} did not play the local track (${failed.join(' | ')})` : ''),
+})

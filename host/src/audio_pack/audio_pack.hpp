@@ -43,8 +43,8 @@ struct AudioProgress {
 };
 
 // The records as the page receives them (nlohmann's conversion: ordered_json(status)).
-void to_json(nlohmann::ordered_json& out, const AudioStatus& status);
-void to_json(nlohmann::ordered_json& out, const AudioProgress& progress);
+void to_json(nlohmann::ordered_json& j, const AudioStatus& s);
+void to_json(nlohmann::ordered_json& j, const AudioProgress& p);
 
 // True while a download or an import runs. Only BusyGuard touches it.
 extern std::atomic<bool> AUDIO_TASK_ACTIVE;
@@ -67,8 +67,8 @@ class BusyGuard {
   ~BusyGuard();
 
  private:
-  BusyGuard() : owns_(true) {}
-  bool owns_;
+  BusyGuard() = default;
+  bool owns_ = true;
 };
 
 // Path as text for the UI: invalid UTF-8 becomes U+FFFD.

@@ -1,6 +1,7 @@
 #pragma once
 // Helpers shared by the audio_pack sources and their tests; not part of the command surface.
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <exception>
@@ -16,7 +17,7 @@
 
 namespace orvela::audio_pack::detail {
 
-inline constexpr std::string_view kRenditions[] = {"cantado", "instrumental", "acapella"};
+inline constexpr std::array<std::string_view, 3> kRenditions = {"cantado", "instrumental", "acapella"};
 
 using Clock = std::chrono::steady_clock;
 

@@ -1,3 +1,4 @@
+#include <array>
 #include <cerrno>
 #include <exception>
 #include <memory>
@@ -26,7 +27,7 @@ namespace detail {
 
 UrlKind classify_download_url(std::string_view url) {
   if (url.starts_with("https://")) return UrlKind::https;
-  for (std::string_view prefix : {std::string_view("http://127.0.0.1"), std::string_view("http://localhost")}) {
+  for (const std::string_view prefix : {std::string_view("http://127.0.0.1"), std::string_view("http://localhost")}) {
     if (!url.starts_with(prefix)) continue;
     const auto rest = url.substr(prefix.size());
     if (!rest.empty() && rest.front() != ':' && rest.front() != '/') return UrlKind::refused;
@@ -128,7 +129,8 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
   return n;
 }
 
-size_t on_body(char* data, size_t size, size_t count, void* user) {
+// libcurl's write callback type takes a char*, though the data is only read.
+size_t on_body(char* data, size_t size, size_t count, void* user) {  // NOLINT(readability-non-const-parameter)
   auto& t = *static_cast<Transfer*>(user);
   const size_t n = size * count;
   t.last_byte = detail::Clock::now();
@@ -172,7 +174,7 @@ struct Outcome {
 // Drives the transfer in short steps, so that a cancel request or a silent server ends it
 // even while no byte arrives.
 Outcome run_transfer(CURL* easy, Transfer& t, std::chrono::milliseconds stall_limit) {
-  CurlMultiPtr multi(curl_multi_init());
+  const CurlMultiPtr multi(curl_multi_init());
   if (!multi) return {CURLE_OUT_OF_MEMORY, Stop::none};
   if (curl_multi_add_handle(multi.get(), easy) != CURLM_OK) return {CURLE_FAILED_INIT, Stop::none};
   Outcome outcome{CURLE_OK, Stop::none};
@@ -227,7 +229,7 @@ std::expected<void, std::string> fetch_to_file(AppHandle& app, const std::string
   t.curl = curl.get();
   t.part = part;
   t.reserve = options.free_space_reserve;
-  char error_buffer[CURL_ERROR_SIZE] = {};
+  std::array<char, CURL_ERROR_SIZE> error_buffer{};
 
   // Plain http is only for a server on this computer; a redirect never leaves https
   // unless the address given was such a local one.
@@ -239,7 +241,7 @@ std::expected<void, std::string> fetch_to_file(AppHandle& app, const std::string
   };
   set(CURLOPT_URL, url.c_str());
   set(CURLOPT_NOSIGNAL, 1L);
-  set(CURLOPT_ERRORBUFFER, error_buffer);
+  set(CURLOPT_ERRORBUFFER, error_buffer.data());
   set(CURLOPT_PROTOCOLS_STR, protocols);
   set(CURLOPT_REDIR_PROTOCOLS_STR, protocols);
   set(CURLOPT_FOLLOWLOCATION, 1L);
@@ -261,7 +263,7 @@ std::expected<void, std::string> fetch_to_file(AppHandle& app, const std::string
 
   const Outcome outcome = run_transfer(h, t, options.stall_limit);
   const CURLcode result = outcome.result;
-  const std::string client_text = error_buffer[0] ? error_buffer : curl_easy_strerror(result);
+  const std::string client_text = error_buffer[0] != '\0' ? error_buffer.data() : curl_easy_strerror(result);
 
   if (outcome.stop != Stop::none) {
     t.fd.reset();

@@ -1,3 +1,4 @@
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -122,16 +123,16 @@ std::expected<void, std::string> copy_entry(zip_file_t* zf, int fd, std::optiona
       return std::unexpected(detail::system_error_text(ENOSPC));
     }
   }
-  char buffer[kCopyBuffer];
+  std::array<char, kCopyBuffer> buffer{};
   std::uint64_t written = 0;
   for (;;) {
     if (audio_task_cancelled()) return std::unexpected(std::string(kCancelledText));
-    const zip_int64_t n = zip_fread(zf, buffer, sizeof buffer);
+    const zip_int64_t n = zip_fread(zf, buffer.data(), buffer.size());
     if (n < 0) return std::unexpected(std::string(zip_file_strerror(zf)));
     if (n == 0) return {};
     written += static_cast<std::uint64_t>(n);
     if (declared && written > *declared) return std::unexpected(too_large_text(*declared));
-    if (!write_all(fd, buffer, static_cast<std::size_t>(n))) {
+    if (!write_all(fd, buffer.data(), static_cast<std::size_t>(n))) {
       return std::unexpected(detail::system_error_text(errno));
     }
   }
@@ -214,6 +215,7 @@ void remove_stale_temporaries(const fs::path& library_dir) {
   const DirHandle dir(opendir(library_dir.c_str()));
   if (!dir) return;
   const int fd = dirfd(dir.get());
+  // NOLINTNEXTLINE(concurrency-mt-unsafe): each directory stream is read by one thread only.
   while (const dirent* entry = readdir(dir.get())) {
     if (!is_temporary_name(entry->d_name)) continue;
     struct stat st {};

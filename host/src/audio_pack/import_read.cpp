@@ -1,3 +1,4 @@
+#include <array>
 #include <cerrno>
 #include <exception>
 #include <memory>
@@ -21,6 +22,7 @@ namespace {
 std::optional<fs::path> find_by_key(const fs::path& folder, std::string_view key) {
   const DirHandle dir(opendir(folder.c_str()));
   if (!dir) return std::nullopt;
+  // NOLINTNEXTLINE(concurrency-mt-unsafe): each directory stream is read by one thread only.
   while (const dirent* entry = readdir(dir.get())) {
     const std::string_view name = entry->d_name;
     if (!name.starts_with(key) || !is_valid_utf8(name)) continue;
@@ -49,15 +51,15 @@ std::expected<std::vector<std::uint8_t>, ReadFailure> read_whole_file(const fs::
   if (::fstat(fd, &st) != 0) return std::unexpected(ReadFailure{false, detail::system_error_text(errno)});
   std::vector<std::uint8_t> bytes;
   bytes.reserve(static_cast<std::size_t>(st.st_size));
-  std::uint8_t chunk[1 << 16];
+  std::array<std::uint8_t, std::size_t{1} << 16> chunk{};
   for (;;) {
-    const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    const ssize_t n = ::read(fd, chunk.data(), chunk.size());
     if (n < 0) {
       if (errno == EINTR) continue;
       return std::unexpected(ReadFailure{false, detail::system_error_text(errno)});
     }
     if (n == 0) break;
-    bytes.insert(bytes.end(), chunk, chunk + n);
+    bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + n);
   }
   return bytes;
 }

@@ -1,3 +1,4 @@
+#include <array>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -91,6 +92,7 @@ std::pair<std::uint64_t, std::uint64_t> count_mp3_in_dir(const fs::path& dir) {
   const int fd = dirfd(handle.get());
   std::uint64_t count = 0;
   std::uint64_t bytes = 0;
+  // NOLINTNEXTLINE(concurrency-mt-unsafe): each directory stream is read by one thread only.
   while (const dirent* entry = readdir(handle.get())) {
     if (!has_mp3_extension(entry->d_name)) continue;
     struct stat st {};
@@ -104,12 +106,12 @@ std::pair<std::uint64_t, std::uint64_t> count_mp3_in_dir(const fs::path& dir) {
 
 AudioStatus inspect_orvela_dir(const fs::path& dir) {
   AudioStatus s;
-  std::uint64_t* counts[] = {&s.cantado_count, &s.instrumental_count, &s.acapella_count};
+  const std::array<std::uint64_t*, 3> counts = {&s.cantado_count, &s.instrumental_count, &s.acapella_count};
   // The call blocks the UI thread and is nearly all metadata reads: the three folders are read
   // at once.
-  std::pair<std::uint64_t, std::uint64_t> found[3];
+  std::array<std::pair<std::uint64_t, std::uint64_t>, 3> found{};
   {
-    std::jthread helpers[2];
+    std::array<std::jthread, 2> helpers;
     for (std::size_t i = 1; i < 3; ++i) {
       auto scan = [&found, &dir, i] { found[i] = count_mp3_in_dir(dir / detail::kRenditions[i]); };
       try {
@@ -160,7 +162,7 @@ std::expected<ActiveLibrary, std::string> resolve_active_library(const AppHandle
   if (primary.status.total_count > 0) best = primary;
 
   using Base = std::expected<fs::path, std::string> (AppHandle::*)() const;
-  for (Base base_of :
+  for (const Base base_of :
        {static_cast<Base>(&AppHandle::app_local_data_dir), static_cast<Base>(&AppHandle::resource_dir)}) {
     auto base = (app.*base_of)();
     if (!base) continue;

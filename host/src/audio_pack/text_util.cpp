@@ -1,3 +1,4 @@
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -119,21 +120,21 @@ std::optional<std::string> fallback_key(std::string_view filename) {
   const auto* begin = filename.data();
   auto [end, ec] = std::from_chars(begin, begin + digits, value);
   if (ec != std::errc() || end != begin + digits) return std::nullopt;
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%03u", static_cast<unsigned>(value));
-  return std::string(buf);
+  std::array<char, 16> buf{};
+  std::snprintf(buf.data(), buf.size(), "%03u", static_cast<unsigned>(value));
+  return std::string(buf.data());
 }
 
 std::string downloading_message(std::uint64_t received, std::uint64_t announced) {
   constexpr double kMiB = 1024.0 * 1024.0;
-  char buf[96];
+  std::array<char, 96> buf{};
   if (announced > 0) {
-    std::snprintf(buf, sizeof buf, "Descargando audios: %.0f MB / %.0f MB", static_cast<double>(received) / kMiB,
+    std::snprintf(buf.data(), buf.size(), "Descargando audios: %.0f MB / %.0f MB", static_cast<double>(received) / kMiB,
                   static_cast<double>(announced) / kMiB);
   } else {
-    std::snprintf(buf, sizeof buf, "Descargando audios: %.0f MB", static_cast<double>(received) / kMiB);
+    std::snprintf(buf.data(), buf.size(), "Descargando audios: %.0f MB", static_cast<double>(received) / kMiB);
   }
-  return buf;
+  return buf.data();
 }
 
 std::string_view http_reason_phrase(long code) {

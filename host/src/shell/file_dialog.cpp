@@ -66,6 +66,7 @@ void open_dialog(GtkWindow* parent, const nlohmann::json& options, const bridge:
   const bool directory = options.value("directory", false);
 #ifdef ORVELA_AUTOMATION
   // WebDriver cannot reach native dialogs: test builds may answer from a setting.
+  // NOLINTNEXTLINE(concurrency-mt-unsafe): nothing sets the environment once the program runs.
   if (const char* answer = std::getenv("ORVELA_TEST_OPEN_PATH")) {
     if (!*answer) return respond(bridge::Reply::json(nullptr));
     return respond(
@@ -109,6 +110,7 @@ void save_dialog(GtkWindow* parent, const std::string& name, std::string text, c
                  const bridge::Responder& respond) {
 #ifdef ORVELA_AUTOMATION
   // WebDriver cannot reach native dialogs: test builds may save into a folder from a setting.
+  // NOLINTNEXTLINE(concurrency-mt-unsafe): nothing sets the environment once the program runs.
   if (const char* dir = std::getenv("ORVELA_TEST_SAVE_DIR")) return answer_saved(fs::path(dir) / name, text, respond);
 #endif
   GtkFileChooserNative* dialog =

@@ -28,7 +28,7 @@ template <class T> GObjectPtr<T> retain(T* object) { return GObjectPtr<T>(static
 
 // Shared between threads; the last reference is always dropped on the main thread.
 template <class T> std::shared_ptr<T> share_with_workers(GObjectPtr<T> object) {
-  return {object.release(), [](T* last) { post_to_main([last] { GObjectPtr<T> dropped(last); }); }};
+  return {object.release(), [](T* last) { post_to_main([last] { const GObjectPtr<T> dropped(last); }); }};
 }
 
 }  // namespace orvela::shell

@@ -57,7 +57,7 @@ WebKitWebContext* HostWindow::create_context(bridge::Dispatch dispatch) {
   WebKitWebContext* context = nullptr;
   if (auto dir = XdgPaths(context_.identifier).app_local_data_dir()) {
     const std::string base = dir->string();
-    GObjectPtr<WebKitWebsiteDataManager> manager(webkit_website_data_manager_new(
+    const GObjectPtr<WebKitWebsiteDataManager> manager(webkit_website_data_manager_new(
         "base-data-directory", base.c_str(), "base-cache-directory", base.c_str(), nullptr));
     context = webkit_web_context_new_with_website_data_manager(manager.get());
   } else {
@@ -73,7 +73,7 @@ WebKitWebContext* HostWindow::create_context(bridge::Dispatch dispatch) {
     g_signal_connect(context, "automation-started",
                      G_CALLBACK(+[](WebKitWebContext*, WebKitAutomationSession* session, gpointer self) {
                        const ProductInfo& product = static_cast<HostWindow*>(self)->context_.product;
-                       ApplicationInfoPtr info(webkit_application_info_new());
+                       const ApplicationInfoPtr info(webkit_application_info_new());
                        webkit_application_info_set_name(info.get(), product.name.c_str());
                        webkit_application_info_set_version(info.get(), static_cast<guint64>(product.version.major),
                                                            static_cast<guint64>(product.version.minor),
@@ -114,21 +114,22 @@ void HostWindow::open(bridge::Dispatch dispatch) {
   geometry.min_height = settings.min_height;
   gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, &geometry, GDK_HINT_MIN_SIZE);
   gtk_window_set_resizable(GTK_WINDOW(window_), settings.resizable);
-  if (context_.window_icon.size() == 32 * 32 * 4) {
-    GBytesPtr bytes(g_bytes_new_static(context_.window_icon.data(), context_.window_icon.size()));
-    GObjectPtr<GdkPixbuf> icon(gdk_pixbuf_new_from_bytes(bytes.get(), GDK_COLORSPACE_RGB, TRUE, 8, 32, 32, 32 * 4));
+  if (context_.window_icon.size() == std::size_t{32} * 32 * 4) {
+    const GBytesPtr bytes(g_bytes_new_static(context_.window_icon.data(), context_.window_icon.size()));
+    const GObjectPtr<GdkPixbuf> icon(
+        gdk_pixbuf_new_from_bytes(bytes.get(), GDK_COLORSPACE_RGB, TRUE, 8, 32, 32, 32 * 4));
     gtk_window_set_icon(GTK_WINDOW(window_), icon.get());
   }
   g_signal_connect(window_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer) { gtk_main_quit(); }), nullptr);
 
-  GObjectPtr<WebKitWebContext> web_context(create_context(std::move(dispatch)));
-  GObjectPtr<WebKitUserContentManager> content(webkit_user_content_manager_new());
-  const std::string script(bridge::bridge_script());
+  const GObjectPtr<WebKitWebContext> web_context(create_context(std::move(dispatch)));
+  const GObjectPtr<WebKitUserContentManager> content(webkit_user_content_manager_new());
+  const std::string& script = bridge::bridge_script();
   const UserScriptPtr user_script(webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                          WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr,
                                                          nullptr));
   webkit_user_content_manager_add_script(content.get(), user_script.get());
-  GObjectPtr<WebKitSettings> web_settings(create_settings());
+  const GObjectPtr<WebKitSettings> web_settings(create_settings());
 
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context.get(), "user-content-manager",
                                        content.get(), "settings", web_settings.get(), "is-controlled-by-automation",

@@ -1,5 +1,6 @@
 #include "shell/schemes.hpp"
 
+#include <array>
 #include <memory>
 
 #include <libsoup/soup.h>
@@ -24,8 +25,9 @@ void finish(WebKitURISchemeRequest* request, SchemeResponse answer) {
   const gsize size = (*owned)->size();
   const GBytesPtr bytes(
       g_bytes_new_with_free_func((*owned)->data(), size, [](gpointer p) { delete static_cast<Shared*>(p); }, owned));
-  GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes.get()));
-  GObjectPtr<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(size)));
+  const GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes.get()));
+  const GObjectPtr<WebKitURISchemeResponse> response(
+      webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(size)));
   webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(answer.status), nullptr);
   webkit_uri_scheme_response_set_content_type(response.get(), answer.content_type.c_str());
   // The content type also goes into the header list, or the page cannot read it.
@@ -54,13 +56,13 @@ void on_asset_request(WebKitURISchemeRequest* request, gpointer data) {
 
 std::vector<std::uint8_t> read_body(WebKitURISchemeRequest* request) {
   std::vector<std::uint8_t> body;
-  GObjectPtr<GInputStream> stream(webkit_uri_scheme_request_get_http_body(request));
+  const GObjectPtr<GInputStream> stream(webkit_uri_scheme_request_get_http_body(request));
   if (!stream) return body;
-  std::uint8_t chunk[16384];
+  std::array<std::uint8_t, 16384> chunk{};
   for (;;) {
-    const gssize n = g_input_stream_read(stream.get(), chunk, sizeof chunk, nullptr, nullptr);
+    const gssize n = g_input_stream_read(stream.get(), chunk.data(), chunk.size(), nullptr, nullptr);
     if (n <= 0) break;
-    body.insert(body.end(), chunk, chunk + n);
+    body.insert(body.end(), chunk.begin(), chunk.begin() + n);
   }
   return body;
 }

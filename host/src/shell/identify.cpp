@@ -27,7 +27,7 @@ void hide_all() {
 }
 
 void style(GtkWidget* widget, const char* css) {
-  GObjectPtr<GtkCssProvider> provider(gtk_css_provider_new());
+  const GObjectPtr<GtkCssProvider> provider(gtk_css_provider_new());
   gtk_css_provider_load_from_data(provider.get(), css, -1, nullptr);
   gtk_style_context_add_provider(gtk_widget_get_style_context(widget), GTK_STYLE_PROVIDER(provider.get()),
                                  GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);

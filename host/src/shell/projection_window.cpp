@@ -38,12 +38,12 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
 
 void hide_cursor(GtkWidget* widget, gpointer) {
   GdkWindow* window = gtk_widget_get_window(widget);
-  GObjectPtr<GdkCursor> blank(gdk_cursor_new_for_display(gdk_window_get_display(window), GDK_BLANK_CURSOR));
+  const GObjectPtr<GdkCursor> blank(gdk_cursor_new_for_display(gdk_window_get_display(window), GDK_BLANK_CURSOR));
   gdk_window_set_cursor(window, blank.get());
 }
 
 void paint_black(GtkWidget* widget) {
-  GObjectPtr<GtkCssProvider> provider(gtk_css_provider_new());
+  const GObjectPtr<GtkCssProvider> provider(gtk_css_provider_new());
   gtk_css_provider_load_from_data(provider.get(), "window { background-color: #000; }", -1, nullptr);
   gtk_style_context_add_provider(gtk_widget_get_style_context(widget), GTK_STYLE_PROVIDER(provider.get()),
                                  GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
@@ -100,7 +100,7 @@ nlohmann::ordered_json ProjectionWindow::open(std::string wanted) {
   // channel reaches it) but a web process of its own: the wall's page is never queued behind the
   // operator page's work, and it gets no bridge script at all.
   WebKitWebView* operator_view = operator_.view();
-  GObjectPtr<WebKitUserContentManager> content(webkit_user_content_manager_new());
+  const GObjectPtr<WebKitUserContentManager> content(webkit_user_content_manager_new());
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", webkit_web_view_get_context(operator_view),
                                        "user-content-manager", content.get(), "settings",
                                        webkit_web_view_get_settings(operator_view), "is-controlled-by-automation",

@@ -66,8 +66,12 @@ export async function useFixtureCatalogue(page: Page, recent?: unknown[]) {
   }
 }
 
-/** The list page, ready: the catalogue has arrived and the first cards are shown. */
+/** The list page, ready: the catalogue has arrived and the page runs (its first cards are in its HTML). */
 export async function openList(page: Page) {
+  const catalogue = page.waitForResponse('**/data/himnos.json')
   await page.goto('/online')
+  await catalogue
+  // Drawn only once the page runs in the browser: keys typed before that would be lost.
+  await page.getByRole('button', { name: /^Modo de audio: / }).waitFor()
   await page.getByRole('list').filter({ has: page.locator('a[href^="/online/"]') }).first().waitFor()
 }

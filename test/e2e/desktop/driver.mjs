@@ -174,5 +174,6 @@ export class Desktop {
     }
   }
 
-  cleanup() { rmSync(this.xdg.root, { recursive: true, force: true }) }
+  // The program may still be writing on its way out: retry, as rm -rf would race it too.
+  cleanup() { rmSync(this.xdg.root, { recursive: true, force: true, maxRetries: 5, retryDelay: 200 }) }
 }

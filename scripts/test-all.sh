@@ -22,9 +22,10 @@ ctest --test-dir host/build-asan --output-on-failure -j "$JOBS"
 echo "== fuzz targets: seed corpora replayed under ASan/UBSan"
 bash scripts/soak.sh --replay
 
-echo "== UI lint, type check and dead code (ESLint, vue-tsc, knip)"
+echo "== UI lint, type check of the UI and its tests, dead code (ESLint, vue-tsc, knip)"
 npx eslint . --max-warnings 0
 npx nuxt typecheck
+npx vue-tsc --noEmit -p test/tsconfig.json
 npx knip
 
 echo "== UI unit tests"

@@ -9,6 +9,13 @@ import { validateCatalogue } from './lib/validate.mjs'
 
 const root = resolve(dirname(fileURLToPath(import.meta.url)), '../..')
 
+/**
+ * Builds the catalogue from the sources under `dataDir`; it is written to `outFile` only when it
+ * passes every check, and comes back only then.
+ * @param {string} dataDir
+ * @param {string} outFile
+ * @returns {{ errors: string[], catalogue?: import('../../app/utils/catalogue').HymnCatalogue }}
+ */
 export function buildCatalogue(dataDir, outFile) {
   const { hymns, errors } = loadSources(dataDir)
   // Keep the previous generation time while nothing changed, so rebuilding leaves the tree clean.

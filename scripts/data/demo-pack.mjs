@@ -150,6 +150,10 @@ export function encodeMp3(pcm, file) {
     '-b', '32', '--resample', '22.05', '-q', '7', '--silent', '-', file], { input: pcm })
 }
 
+/**
+ * @param {{ hymns?: number[], jobs?: number, out?: string, zip?: boolean, log?: (line: string) => void }} [options]
+ *   `hymns` picks hymns by number (all of them when absent); `zip: false` leaves the pack as folders.
+ */
 export async function buildDemo({ hymns: wanted, jobs = cpus().length, out = join(root, 'build/demo'), zip = true, log = () => {} } = {}) {
   const catalogue = JSON.parse(readFileSync(join(root, 'public/data/himnos.json'), 'utf8'))
   const hymns = wanted ? catalogue.hymns.filter(h => wanted.includes(h.number)) : catalogue.hymns

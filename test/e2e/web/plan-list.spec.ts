@@ -90,11 +90,12 @@ test('"Quitar" and "Vaciar" can be undone', async ({ page }) => {
 })
 
 test.describe('a stored plan that cannot be read', () => {
-  for (const [name, value] of [
+  const unreadable: [name: string, stored: string][] = [
     ['broken JSON', '{"format":"orvela-culto","version":1,"entries":[{"id":'],
     ['a newer version', JSON.stringify({ format: 'orvela-culto', version: 7, entries: [] })],
     ['a wrong entry', JSON.stringify({ format: 'orvela-culto', version: 1, entries: [{ id: 'x' }] })],
-  ]) {
+  ]
+  for (const [name, value] of unreadable) {
     test(`${name}: an empty plan and a notice, the page keeps working`, async ({ page }) => {
       const errors: string[] = []
       page.on('pageerror', e => errors.push(e.message))

@@ -1,19 +1,26 @@
 import { existsSync, mkdtempSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
-import { describe, expect, it } from 'vitest'
+import { assert, describe, expect, it } from 'vitest'
 import { validateCatalogue } from '../../../scripts/data/lib/validate.mjs'
 import { buildCatalogue } from '../../../scripts/data/build-catalogue.mjs'
 import { hymnSourceText, sequenceFileText } from '../../../scripts/data/lib/catalogue.mjs'
-import type { HymnCatalogue } from '../../../app/utils/catalogue'
+import type { Hymn, HymnCatalogue, SequenceEntry, Verse } from '../../../app/utils/catalogue'
 
 const root = join(import.meta.dirname, '../../..')
 const catalogueText = readFileSync(join(root, 'public/data/himnos.json'), 'utf8')
 const catalogue = JSON.parse(catalogueText) as HymnCatalogue
 
+type Part = Verse['contents'][number]
+// The cases below reach into fixed places of the fixture; as tuples, each place is known to exist.
+interface FixtureHymn extends Hymn {
+  verses: [Verse & { contents: [Part] }, Verse & { contents: [Part, Part] }]
+  sequence: [SequenceEntry, SequenceEntry, SequenceEntry]
+}
+
 // Two tiny hymns that satisfy every rule; each case below breaks one thing.
-function fixture() {
-  const hymn = (n: number, base: number) => ({
+function fixture(): { generatedAt: string, hymns: [FixtureHymn, FixtureHymn] } {
+  const hymn = (n: number, base: number): FixtureHymn => ({
     id: n,
     number: n,
     title: `Canto de prueba ${'ab'.repeat(n)}`,
@@ -44,10 +51,13 @@ describe('the generated catalogue', { timeout: 60_000 }, () => {
   it('is written on one line with its fields in the stated order', () => {
     expect(catalogueText).not.toContain('\n')
     expect(Object.keys(catalogue)).toEqual(['generatedAt', 'hymns'])
-    const withRef = catalogue.hymns.find(h => h.bibleReference)!
+    const withRef = catalogue.hymns.find(h => h.bibleReference)
+    const verse = withRef?.verses[0]
+    const step = withRef?.sequence[0]
+    assert(withRef && verse && step, 'no hymn with a reference, a verse and a sung step')
     expect(Object.keys(withRef)).toEqual(['id', 'number', 'title', 'mp3Url', 'mp3UrlInstr', 'mp3Filename', 'hasAcapella', 'bibleReference', 'verses', 'sequence', 'hasSrt'])
-    expect(Object.keys(withRef.verses[0])).toEqual(['id', 'number', 'contents'])
-    expect(Object.keys(withRef.sequence[0])).toEqual(['id', 'position', 'timestamp', 'verseId', 'verseContentId'])
+    expect(Object.keys(verse)).toEqual(['id', 'number', 'contents'])
+    expect(Object.keys(step)).toEqual(['id', 'position', 'timestamp', 'verseId', 'verseContentId'])
   })
 
   it('has the shape of the collection it stands in for', () => {
@@ -60,7 +70,7 @@ describe('the generated catalogue', { timeout: 60_000 }, () => {
       parts: parts.length,
       steps: hymns.flatMap(h => h.sequence).length,
       refrain: hymns.filter(h => h.verses.some(v => v.number === 0)).length,
-      refrainOnly: hymns.filter(h => h.verses.length === 1 && h.verses[0].number === 0).length,
+      refrainOnly: hymns.filter(h => h.verses.length === 1 && h.verses[0]?.number === 0).length,
       references: hymns.filter(h => 'bibleReference' in h).length,
       emptyVerses: verses.filter(v => v.contents.length === 0).length,
       lfOnly: parts.filter(p => /[^\r]\n/.test(p.content) && !p.content.includes('\r\n')).length,
@@ -108,7 +118,7 @@ describe('validateCatalogue on broken catalogues', () => {
     ['file name of another hymn', (c) => { c.hymns[1].mp3Filename = '001 - Canto.mp3' }, /hymn 2: mp3Filename starts with 001, not the hymn number/],
     ['accent in file name', (c) => { c.hymns[0].mp3Filename = '001 - Canción.mp3' }, /hymn 1: mp3Filename must read/],
     ['title too short', (c) => { c.hymns[0].title = 'Uno' }, /hymn 1: title must hold 5 to 41 characters/],
-    ['bad reference', (c) => { (c.hymns[0] as { bibleReference?: string }).bibleReference = 'Salmos veintitrés' }, /hymn 1: bibleReference must read/],
+    ['bad reference', (c) => { c.hymns[0].bibleReference = 'Salmos veintitrés' }, /hymn 1: bibleReference must read/],
     ['generation time without milliseconds', (c) => { c.generatedAt = '2026-12-17T20:00:00Z' }, /catalogue: generatedAt/],
   ])('names the hymn and the fault: %s', (_, breakIt, message) => {
     const c = fixture()
@@ -118,7 +128,7 @@ describe('validateCatalogue on broken catalogues', () => {
 
   it('treats an empty reference like a missing one', () => {
     const c = fixture()
-    ;(c.hymns[0] as { bibleReference?: string }).bibleReference = ''
+    c.hymns[0].bibleReference = ''
     expect(validateCatalogue(c)).toEqual([])
   })
 })
@@ -144,15 +154,15 @@ describe('buildCatalogue from sources', () => {
     writeFileSync(join(dir, 'sequences', '2.sequence.json'), sequenceFileText(replaced))
     expect(buildCatalogue(dir, out).errors).toEqual([])
     const built = JSON.parse(readFileSync(out, 'utf8')) as HymnCatalogue
-    expect(built.hymns[1].sequence.map(s => s.timestamp)).toEqual([5.75, 10.5, 15.25])
-    expect(built.hymns[0].sequence.map(s => s.timestamp)).toEqual([4.5, 9.25, 14])
+    expect(built.hymns.map(h => h.sequence.map(s => s.timestamp))).toEqual([[4.5, 9.25, 14], [5.75, 10.5, 15.25]])
   })
 
   it('keeps the generation time while nothing changes', () => {
     const dir = sourceTree()
     const out = join(dir, 'himnos.json')
-    const first = buildCatalogue(dir, out).catalogue.generatedAt
-    expect(buildCatalogue(dir, out).catalogue.generatedAt).toBe(first)
+    const first = buildCatalogue(dir, out).catalogue
+    assert.exists(first, 'the fixture does not build')
+    expect(buildCatalogue(dir, out).catalogue?.generatedAt).toBe(first.generatedAt)
   })
 
   it('reports a hymn source without verses by its number', () => {

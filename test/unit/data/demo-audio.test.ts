@@ -2,7 +2,7 @@ import { execFileSync } from 'node:child_process'
 import { mkdtempSync, readFileSync } from 'node:fs'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
-import { beforeAll, describe, expect, it } from 'vitest'
+import { assert, beforeAll, describe, expect, it } from 'vitest'
 import { buildDemo, encodeMp3, RATE, RENDITIONS } from '../../../scripts/data/demo-pack.mjs'
 import { readSrt } from '../../../scripts/data/lib/srt.mjs'
 import type { Hymn, HymnCatalogue } from '../../../app/utils/catalogue'
@@ -30,7 +30,7 @@ function onsetsMs(samples: Int16Array): number[] {
   const levels: number[] = []
   for (let i = 0; i < samples.length; i += hop) {
     let m = 0
-    for (let j = i; j < Math.min(i + hop, samples.length); j++) m = Math.max(m, Math.abs(samples[j]))
+    for (const sample of samples.subarray(i, i + hop)) m = Math.max(m, Math.abs(sample))
     levels.push(m)
   }
   const threshold = Math.max(...levels) * 0.03
@@ -55,7 +55,9 @@ describe('demo audio', () => {
     for (let i = RATE; i < RATE * 1.2; i++) pcm[i] = Math.round(12000 * Math.sin((2 * Math.PI * 330 * i) / RATE))
     const ref = join(out, 'reference.mp3')
     await encodeMp3(Buffer.from(pcm.buffer), ref)
-    decoderDelay = onsetsMs(decode(ref))[0] - 1000
+    const [onset] = onsetsMs(decode(ref))
+    assert.exists(onset, 'the reference tone was not heard')
+    decoderDelay = onset - 1000
   }, 600_000)
 
   it('writes the three renditions under each hymn\'s file name', () => {

@@ -1,6 +1,6 @@
 import { readFileSync } from 'node:fs'
 import { join } from 'node:path'
-import { describe, expect, it } from 'vitest'
+import { assert, describe, expect, it } from 'vitest'
 import { readSrt } from '../../../scripts/data/lib/srt.mjs'
 import type { Hymn, HymnCatalogue } from '../../../app/utils/catalogue'
 
@@ -86,6 +86,7 @@ describe('word timing files', { timeout: 60_000 }, () => {
 
   it('leave out the "(*)" marker that one hymn carries in its lyrics', () => {
     const hymn = hymns.find(h => h.number === MARKER)
+    assert.exists(hymn, `hymn ${MARKER} is not in the catalogue`)
     expect(JSON.stringify(hymn.verses)).toContain(' (*)')
     expect(srtText(MARKER)).not.toContain('(*)')
   })

@@ -14,7 +14,7 @@ vi.mock('~/utils/host', async (importOriginal) => {
 const invokeMock = vi.mocked(invoke)
 const listenMock = vi.mocked(listen)
 const openMock = vi.mocked(open)
-let releasesBase: unknown
+let releasesBase: string
 
 const status = audioStatus
 

@@ -182,7 +182,8 @@ describe('useHymns local tracks', () => {
 
   it.each([
     ['a host error', () => invokeMock.mockRejectedValue('No se encontró el archivo')],
-    ['an unexpected answer', () => invokeMock.mockResolvedValue({ bytes: 1 })],
+    // The bridge hands over whatever the host sent, so the answer may lie outside the contract.
+    ['an unexpected answer', () => invokeMock.mockResolvedValue({ bytes: 1 } as unknown as Uint8Array)],
   ])('warns and gives null on %s', async (_name, arrange) => {
     status().value = audioStatus(3)
     arrange()

@@ -3,7 +3,7 @@ import { mountSuspended } from '@nuxt/test-utils/runtime'
 import Scrubber from '~/components/hymn/Scrubber.vue'
 
 // The bar sits at x = 100 and is 400 px wide.
-async function mountBar(props: Record<string, unknown>) {
+async function mountBar(props: InstanceType<typeof Scrubber>['$props']) {
   const wrapper = await mountSuspended(Scrubber, { props, attachTo: document.body })
   const bar = wrapper.find('.scrubber').element as HTMLElement
   bar.getBoundingClientRect = () => ({ left: 100, width: 400, top: 0, height: 8, right: 500, bottom: 8, x: 100, y: 0, toJSON: () => ({}) })

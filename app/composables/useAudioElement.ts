@@ -1,0 +1,211 @@
+// The player's one audio element, mirrored into refs: its event handlers only write the refs, and
+// the element is driven solely through setPlaying, seek, setVolume and setMuted. A position, and
+// whether to play on, can be carried over to the next track: it is restored once that track's
+// metadata is read. `displayTime` is the clock the stage draws: read every frame while playing,
+// and held at the carried position while another track loads.
+//
+//   const player = useAudioElement(audio, { src, cues, canPlay, onLoaded, onSourceError })
+import { onBeforeUnmount, onMounted, reactive, ref, toRefs, watch, type Ref } from 'vue'
+import type { WordCue } from '~/utils/catalogue'
+import { followClock, isInterruptedPlay, landingPosition, MIRRORED_EVENTS, mirrorEvent, type ElementState } from '~/utils/audioElement'
+import { trackLength } from '~/utils/playback'
+
+export function useAudioElement(audio: Readonly<Ref<HTMLAudioElement | null>>, options: {
+  /** The address to play; a new one is loaded at once, an empty one is ignored. */
+  src: Readonly<Ref<string>>
+  cues: () => readonly WordCue[] | null | undefined
+  /** False while the track must stay silent. */
+  canPlay: () => boolean
+  /** A track's metadata was read. */
+  onLoaded: () => void
+  /** The address given to the element could not be loaded. */
+  onSourceError: () => void
+}) {
+  const state = reactive<ElementState>({
+    currentTime: 0,
+    duration: 0,
+    bufferedEnd: 0,
+    playing: false,
+    ended: false,
+    shouldPlay: false,
+    volume: 1,
+    muted: false,
+  })
+  const displayTime = ref(0)
+  // The position to restore on the next track, and whether to play on there.
+  let carried: number | null = null
+  let resume = false
+  let appliedUrl = ''
+
+  function setPlaying(value: boolean) {
+    if (value && !options.canPlay()) return
+    state.playing = value
+    state.shouldPlay = value
+    const el = audio.value
+    if (!el) return
+    if (value) {
+      if (el.paused) el.play().catch(onPlaybackError)
+    }
+    else if (!el.paused) {
+      el.pause()
+    }
+  }
+
+  function onPlaybackError(err: unknown) {
+    if (isInterruptedPlay(err)) return
+    console.warn('[PlayHymn] Reproductor en pausa:', err)
+    setPlaying(false)
+  }
+
+  function seek(time: number) {
+    // Before a track has loaded, a seek moves the position it will start from.
+    if (carried !== null) {
+      carried = time
+      displayTime.value = time
+    }
+    state.currentTime = time
+    if (audio.value) audio.value.currentTime = time
+  }
+
+  function setVolume(value: number) {
+    state.volume = value
+    if (audio.value) audio.value.volume = Math.min(1, Math.max(0, value))
+  }
+
+  function setMuted(value: boolean) {
+    state.muted = value
+    if (audio.value) audio.value.muted = value
+  }
+
+  /** Keeps the stage's position for the next track (unless one is kept already), and whether to play on there. */
+  function carryOver(playOn: boolean) {
+    carried = carried ?? displayTime.value
+    resume = playOn
+  }
+
+  const resumesAfterLoad = () => resume
+
+  /** The track failed to load: it stops, and the clock and the stage stay where the song was. */
+  function holdAfterFailure() {
+    resume = resume || state.shouldPlay
+    setPlaying(false)
+    if (carried !== null) {
+      state.currentTime = carried
+      displayTime.value = carried
+    }
+  }
+
+  /** Another track from its start: nothing carried over. */
+  function restart() {
+    stopLoop()
+    displayTime.value = 0
+    carried = null
+    resume = false
+  }
+
+  function load(url: string) {
+    const el = audio.value
+    if (!el || !url) return
+    for (const old of Array.from(el.querySelectorAll('source'))) old.remove()
+    const source = document.createElement('source')
+    source.setAttribute('src', url)
+    source.setAttribute('type', '')
+    source.setAttribute('media', '')
+    source.addEventListener('error', options.onSourceError)
+    el.appendChild(source)
+    appliedUrl = url
+    el.load()
+  }
+
+  /** Runs a step that may give the element a new address; without one, the old address is loaded again. */
+  async function reloadAfter(step: () => Promise<void>) {
+    const before = appliedUrl
+    await step()
+    if (appliedUrl === before) audio.value?.load()
+  }
+
+  function onLoadedMetadata(el: HTMLAudioElement) {
+    options.onLoaded()
+    if (carried !== null) {
+      const at = landingPosition(carried, el.duration)
+      carried = null
+      seek(at)
+      displayTime.value = at
+    }
+    if (resume) {
+      resume = false
+      setPlaying(true)
+    }
+  }
+
+  let frame = 0
+  function tick() {
+    if (audio.value) displayTime.value = audio.value.currentTime
+    frame = requestAnimationFrame(tick)
+  }
+  function startLoop() {
+    if (!frame) frame = requestAnimationFrame(tick)
+  }
+  function stopLoop() {
+    if (frame) cancelAnimationFrame(frame)
+    frame = 0
+  }
+
+  watch(() => state.currentTime, (t) => {
+    // While another track loads, the stage stays at the position it will resume from.
+    if (carried !== null) return
+    displayTime.value = followClock(displayTime.value, t, state.playing)
+  })
+
+  watch(() => state.playing, (now) => {
+    const el = audio.value
+    if (now) {
+      if (el) displayTime.value = el.currentTime
+      startLoop()
+    }
+    else {
+      stopLoop()
+      if (el) displayTime.value = carried ?? el.currentTime
+    }
+  })
+
+  watch(options.cues, () => {
+    if (audio.value) state.duration = trackLength(audio.value.duration, options.cues())
+  })
+
+  const listeners: [string, EventListener][] = []
+  onMounted(() => {
+    const el = audio.value!
+    el.volume = state.volume
+    el.muted = state.muted
+    for (const name of MIRRORED_EVENTS) {
+      const listener = () => {
+        Object.assign(state, mirrorEvent(name, el, options.cues()))
+        if (name === 'loadedmetadata') onLoadedMetadata(el)
+      }
+      el.addEventListener(name, listener)
+      listeners.push([name, listener])
+    }
+    watch(options.src, load, { immediate: true, flush: 'sync' })
+  })
+
+  onBeforeUnmount(() => {
+    stopLoop()
+    const el = audio.value
+    if (el) for (const [name, listener] of listeners) el.removeEventListener(name, listener)
+  })
+
+  return {
+    ...toRefs(state),
+    displayTime,
+    setPlaying,
+    seek,
+    setVolume,
+    setMuted,
+    carryOver,
+    resumesAfterLoad,
+    holdAfterFailure,
+    restart,
+    reloadAfter,
+  }
+}

@@ -28,16 +28,6 @@ namespace {
 
 constexpr const char* kCancelled = "Operación cancelada.";
 
-std::string pack_bytes(int tracks, std::size_t size) {
-  TempDir tmp;
-  std::vector<Entry> entries;
-  for (int i = 1; i <= tracks; ++i) {
-    entries.push_back({"orvela-audios/cantado/" + std::to_string(100 + i) + ".mp3",
-                       std::string(size, static_cast<char>('a' + i))});
-  }
-  return read_file(write_zip(tmp.path() / "p.zip", entries));
-}
-
 // An application handle that runs `hook` on every event it records (from the task's thread).
 class HookedApp : public FakeAppHandle {
  public:

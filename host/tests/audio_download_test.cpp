@@ -26,17 +26,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-
-std::string make_pack_bytes(int tracks, std::size_t size) {
-  TempDir tmp;
-  std::vector<orvela::test::Entry> entries;
-  for (int i = 1; i <= tracks; ++i) {
-    std::string body(size, static_cast<char>('a' + i % 26));
-    entries.push_back({"orvela-audios/cantado/" + std::to_string(i) + ".mp3", body});
-  }
-  return read_file(write_zip(tmp.path() / "p.zip", entries));
-}
-
 // Serves `body` in `pieces` parts with a pause between them.
 void serve_slowly(HttpConnection& c, const std::string& body, bool announce_length, int pieces,
                   std::chrono::milliseconds pause) {
@@ -50,7 +39,7 @@ void serve_slowly(HttpConnection& c, const std::string& body, bool announce_leng
 
 class Download : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { pack_ = new std::string(make_pack_bytes(3, 300 * 1024)); }
+  static void SetUpTestSuite() { pack_ = new std::string(pack_bytes(3, 300 * 1024)); }
   static void TearDownTestSuite() { delete pack_; }
 
   void SetUp() override {
@@ -81,8 +70,7 @@ class Download : public ::testing::Test {
     } else if (path == "/hop") {
       c.head(302, "Found", 0, "Location: /pack.zip\r\n");
     } else if (path == "/notracks.zip") {
-      TempDir tmp;
-      const auto zip = read_file(write_zip(tmp.path() / "t.zip", {{"docs/readme.txt", "hola"}}));
+      const auto zip = zip_bytes({{"docs/readme.txt", "hola"}});
       c.head(200, "OK", static_cast<long long>(zip.size()));
       c.send(zip);
     } else if (path == "/empty") {

@@ -23,10 +23,8 @@ constexpr const char* kDeflate64 =
 
 // Three stored tracks of the same bytes, so that one local entry can stand for all of them.
 std::string three_tracks() {
-  TempDir tmp;
   const std::string body(4096, 'm');
-  return read_file(write_zip(tmp.path() / "p.zip",
-                             {{"cantado/001.mp3", body}, {"cantado/002.mp3", body}, {"cantado/003.mp3", body}}));
+  return zip_bytes({{"cantado/001.mp3", body}, {"cantado/002.mp3", body}, {"cantado/003.mp3", body}});
 }
 
 // Offset of the central record (or, with `local`, the local header) of the entry named `name`.
@@ -38,10 +36,6 @@ std::size_t record_of(const std::string& zip, const std::string& name, bool loca
   throw std::runtime_error("no record for " + name);
 }
 
-void put_le16(std::string& bytes, std::size_t at, std::uint16_t value) {
-  bytes[at] = static_cast<char>(value & 0xFF);
-  bytes[at + 1] = static_cast<char>(value >> 8);
-}
 
 struct RefusedCase {
   const char* label;

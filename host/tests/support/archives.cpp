@@ -87,12 +87,30 @@ fs::path write_zip(const fs::path& path, const std::vector<Entry>& entries) {
   return path;
 }
 
+std::string zip_bytes(const std::vector<Entry>& entries) {
+  TempDir tmp;
+  return read_file(write_zip(tmp.path() / "p.zip", entries));
+}
+
+std::string pack_bytes(int tracks, std::size_t size) {
+  std::vector<Entry> entries;
+  for (int i = 1; i <= tracks; ++i) {
+    entries.push_back({"orvela-audios/cantado/" + std::to_string(i) + ".mp3",
+                       std::string(size, static_cast<char>('a' + i % 26))});
+  }
+  return zip_bytes(entries);
+}
+
 std::vector<std::size_t> find_all(const std::string& bytes, std::string_view needle) {
   std::vector<std::size_t> out;
   for (auto pos = bytes.find(needle); pos != std::string::npos; pos = bytes.find(needle, pos + 1)) {
     out.push_back(pos);
   }
   return out;
+}
+
+void put_le16(std::string& bytes, std::size_t at, std::uint16_t value) {
+  for (int i = 0; i < 2; ++i) bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
 }
 
 void put_le32(std::string& bytes, std::size_t at, std::uint32_t value) {

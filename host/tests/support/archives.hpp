@@ -46,9 +46,15 @@ struct Entry {
 
 // An archive of `entries` (a name ending in "/" is a folder entry); returns `path`.
 fs::path write_zip(const fs::path& path, const std::vector<Entry>& entries);
+// The bytes of such an archive, for a server to send or a test to patch.
+std::string zip_bytes(const std::vector<Entry>& entries);
+// The bytes of a pack of `tracks` sung tracks "orvela-audios/cantado/N.mp3" (N from 1) of `size`
+// bytes each, each track of another letter.
+std::string pack_bytes(int tracks, std::size_t size);
 
 // Every offset of `needle` in the file's bytes.
 std::vector<std::size_t> find_all(const std::string& bytes, std::string_view needle);
+void put_le16(std::string& bytes, std::size_t at, std::uint16_t value);
 void put_le32(std::string& bytes, std::size_t at, std::uint32_t value);
 std::uint32_t get_le32(const std::string& bytes, std::size_t at);
 

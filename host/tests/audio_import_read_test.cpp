@@ -4,6 +4,8 @@
 
 #include <ostream>
 
+#include <unistd.h>
+
 #include "audio_pack/audio_pack.hpp"
 #include "audio_pack/detail.hpp"
 #include "support/archives.hpp"
@@ -16,6 +18,14 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string as_text(const std::vector<std::uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
+
+// What is left to read from `fd`.
+std::string rest_of(int fd) {
+  std::string out;
+  char chunk[65536];
+  for (ssize_t n; (n = ::read(fd, chunk, sizeof chunk)) > 0;) out.append(chunk, static_cast<std::size_t>(n));
+  return out;
+}
 }  // namespace
 
 // ---- import ----
@@ -158,17 +168,27 @@ TEST_P(ReadTrack, ReturnsBytesOrItsErrorText) {
   fs::create_directories(lib / "cantado" / "030.mp3");
   write_file(app.root() / "secret.mp3", "outside");
 
-  auto r = ap::read_hymn_audio(app, GetParam().rendition, GetParam().filename);
   std::string expected = GetParam().expected;
-  if (expected.starts_with("!")) {
+  const bool fails = expected.starts_with("!");
+  if (fails) {
     expected.erase(0, 1);
     const auto pos = expected.find("<lib>");
     if (pos != std::string::npos) expected.replace(pos, 5, lib.string());
-    ASSERT_FALSE(r) << as_text(*r);
-    EXPECT_EQ(r.error(), expected);
+  }
+  // The command answers from the opened track; both ways must find the same file or fail alike.
+  auto read = ap::read_hymn_audio(app, GetParam().rendition, GetParam().filename);
+  auto opened = ap::open_hymn_audio(app, GetParam().rendition, GetParam().filename);
+  if (fails) {
+    ASSERT_FALSE(read) << as_text(*read);
+    EXPECT_EQ(read.error(), expected);
+    ASSERT_FALSE(opened);
+    EXPECT_EQ(opened.error(), expected);
   } else {
-    ASSERT_TRUE(r) << r.error();
-    EXPECT_EQ(as_text(*r), expected);
+    ASSERT_TRUE(read) << read.error();
+    EXPECT_EQ(as_text(*read), expected);
+    ASSERT_TRUE(opened) << opened.error();
+    EXPECT_EQ(opened->size, expected.size());
+    EXPECT_EQ(rest_of(opened->fd.get()), expected);
   }
 }
 INSTANTIATE_TEST_SUITE_P(
@@ -230,6 +250,10 @@ TEST(ReadTrack, ReturnsEveryByteOfALargeTrack) {
   auto r = ap::read_hymn_audio(app, "instrumental", "100.mp3");
   ASSERT_TRUE(r);
   EXPECT_EQ(as_text(*r), bytes);
+  auto opened = ap::open_hymn_audio(app, "instrumental", "100.mp3");
+  ASSERT_TRUE(opened) << opened.error();
+  EXPECT_EQ(opened->size, bytes.size());
+  EXPECT_EQ(rest_of(opened->fd.get()), bytes);
 }
 
 TEST(ReadTrack, UnresolvableDataDir) {

@@ -6,6 +6,8 @@
 #include <future>
 #include <optional>
 
+#include <unistd.h>
+
 #include "audio_pack/audio_pack.hpp"
 #include "audio_pack/commands.hpp"
 #include "bridge/commands.hpp"
@@ -135,6 +137,17 @@ TEST(Dispatch, ExtraMembersAreIgnoredAndCommandErrorsPassThrough) {
   const Reply r = f.call("read_hymn_audio", {{"rendition", "cantado"}, {"filename", "001.mp3"}, {"x", 1}});
   EXPECT_EQ(r.kind, Reply::Kind::Error);
   EXPECT_EQ(r.text, "Audios locales no disponibles");
+}
+
+TEST(Dispatch, ATrackIsAnsweredAsItsOpenFile) {
+  Fixture f;
+  test::write_file(f.app.library() / "cantado" / "007 - Titulo.mp3", "siete");
+  const Reply r = f.call("read_hymn_audio", {{"rendition", "cantado"}, {"filename", "7.mp3"}});
+  ASSERT_EQ(r.kind, Reply::Kind::File) << r.text;
+  EXPECT_EQ(r.file->size, 5u);
+  char bytes[16] = {};
+  EXPECT_EQ(::read(r.file->fd.get(), bytes, sizeof bytes), 5);
+  EXPECT_STREQ(bytes, "siete");
 }
 
 TEST(Dispatch, GrantedShellOperationsReachTheShell) {
@@ -289,6 +302,19 @@ TEST(ServeIpc, BytesAnswerTravelsRaw) {
   EXPECT_EQ(r.status, 200);
   EXPECT_EQ(r.content_type, "application/octet-stream");
   EXPECT_EQ(r.body, (std::vector<std::uint8_t>{0, 255, 7}));
+}
+
+TEST(ServeIpc, FileAnswerTravelsRawFromItsDescriptor) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  const orvela::Fd keep(fds[1]);
+  const SchemeResponse r = bridge::to_response(Reply::raw(orvela::FileBody{orvela::Fd(fds[0]), 42}));
+  EXPECT_EQ(r.status, 200);
+  EXPECT_EQ(r.content_type, "application/octet-stream");
+  EXPECT_TRUE(r.body.empty());
+  ASSERT_TRUE(r.file);
+  EXPECT_EQ(r.file->fd.get(), fds[0]);
+  EXPECT_EQ(r.file->size, 42u);
 }
 
 // ---- the table ----

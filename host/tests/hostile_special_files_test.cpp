@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -35,6 +36,15 @@ auto answers_within(std::chrono::seconds limit, const char* what, F fn) {
     std::_Exit(1);
   }
   return result.get();
+}
+
+// The bytes of a track the command opened, read the way the web view reads them: to the end.
+std::expected<std::vector<std::uint8_t>, std::string> read_opened(std::expected<orvela::FileBody, std::string> opened) {
+  if (!opened) return std::unexpected(opened.error());
+  std::vector<std::uint8_t> bytes;
+  std::uint8_t chunk[4096];
+  for (ssize_t n; (n = ::read(opened->fd.get(), chunk, sizeof chunk)) > 0;) bytes.insert(bytes.end(), chunk, chunk + n);
+  return bytes;
 }
 
 enum class Kind { regular, fifo, folder, missing, link_to_fifo, link_to_regular };
@@ -94,6 +104,9 @@ TEST(SpecialFiles, TrackAndArchiveThatAreFifosAnswerAtOnce) {
   auto read = answers_within(10s, "read_hymn_audio", [&] { return ap::read_hymn_audio(app, "cantado", "009.mp3"); });
   ASSERT_FALSE(read);
   EXPECT_EQ(read.error(), "Archivo no encontrado: " + (app.library() / "cantado" / "009.mp3").string());
+  auto opened = answers_within(10s, "open_hymn_audio", [&] { return ap::open_hymn_audio(app, "cantado", "009.mp3"); });
+  ASSERT_FALSE(opened);
+  EXPECT_EQ(opened.error(), read.error());
 
   auto import = answers_within(10s, "import_audio_zip", [&] { return ap::import_audio_zip(app, (app.root() / "pack.zip").string()); });
   ASSERT_FALSE(import);
@@ -127,7 +140,8 @@ TEST(SpecialFiles, ReadsWhileTheTrackFlipsToAFifoAllAnswer) {
       for (int t = 0; t < 24; ++t) {
         readers.emplace_back([&, t] {
           for (int i = 0; i < 40; ++i) {
-            auto r = ap::read_hymn_audio(app, "cantado", t % 2 ? "9.mp3" : "009.mp3");
+            auto r = t % 4 < 2 ? ap::read_hymn_audio(app, "cantado", t % 2 ? "9.mp3" : "009.mp3")
+                               : read_opened(ap::open_hymn_audio(app, "cantado", t % 2 ? "9.mp3" : "009.mp3"));
             if (r && std::string(r->begin(), r->end()) == "nueve") {
               ++whole;
             } else if (!r && not_found.contains(r.error())) {

@@ -14,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/file_body.hpp"
 #include "config/app_handle.hpp"
 
 namespace orvela::audio_pack {
@@ -91,6 +92,10 @@ std::expected<AudioStatus, std::string> get_audio_status(AppHandle& app);
 std::expected<AudioStatus, std::string> import_audio_zip(AppHandle& app, const std::string& zip_path);
 std::expected<std::vector<std::uint8_t>, std::string> read_hymn_audio(AppHandle& app, const std::string& rendition,
                                                                       const std::string& filename);
+// The track read_hymn_audio would read, found and failing the same way, but only opened: the
+// command answers from the descriptor, so the bytes are read while they reach the page.
+std::expected<FileBody, std::string> open_hymn_audio(AppHandle& app, const std::string& rendition,
+                                                     const std::string& filename);
 std::expected<AudioStatus, std::string> download_audio_pack(AppHandle& app, const std::string& url);
 
 }  // namespace orvela::audio_pack

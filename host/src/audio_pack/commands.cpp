@@ -24,10 +24,11 @@ void register_commands(bridge::CommandTable& commands, AppHandle& app) {
     audio_pack::cancel_audio_task();
     return std::expected<std::nullptr_t, std::string>(nullptr);
   });
+  // The track is answered from its open file: read while it travels, never whole in memory.
   commands.add<std::string, std::string>(std::string(c::read_hymn_audio::name), RunsOn::task_pool,
                                          c::read_hymn_audio::keys,
                                          [&app](const std::string& rendition, const std::string& file) {
-                                           return audio_pack::read_hymn_audio(app, rendition, file);
+                                           return audio_pack::open_hymn_audio(app, rendition, file);
                                          });
 }
 

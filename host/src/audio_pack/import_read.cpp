@@ -39,21 +39,24 @@ struct ReadFailure {
   std::string text;
 };
 
-std::expected<std::vector<std::uint8_t>, ReadFailure> read_whole_file(const fs::path& path) {
+std::expected<FileBody, ReadFailure> open_track(const fs::path& path) {
   auto opened = detail::open_regular(path);
   if (!opened) {
     const int errnum = opened.error().errnum;
     if (errnum == 0) return std::unexpected(ReadFailure{true, {}});
     return std::unexpected(ReadFailure{false, detail::system_error_text(errnum)});
   }
-  const int fd = opened->get();
   struct stat st {};
-  if (::fstat(fd, &st) != 0) return std::unexpected(ReadFailure{false, detail::system_error_text(errno)});
+  if (::fstat(opened->get(), &st) != 0) return std::unexpected(ReadFailure{false, detail::system_error_text(errno)});
+  return FileBody{std::move(*opened), static_cast<std::uint64_t>(st.st_size)};
+}
+
+std::expected<std::vector<std::uint8_t>, ReadFailure> read_whole(const FileBody& file) {
   std::vector<std::uint8_t> bytes;
-  bytes.reserve(static_cast<std::size_t>(st.st_size));
+  bytes.reserve(file.size);
   std::array<std::uint8_t, std::size_t{1} << 16> chunk{};
   for (;;) {
-    const ssize_t n = ::read(fd, chunk.data(), chunk.size());
+    const ssize_t n = ::read(file.fd.get(), chunk.data(), chunk.size());
     if (n < 0) {
       if (errno == EINTR) continue;
       return std::unexpected(ReadFailure{false, detail::system_error_text(errno)});
@@ -62,6 +65,49 @@ std::expected<std::vector<std::uint8_t>, ReadFailure> read_whole_file(const fs::
     bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + n);
   }
   return bytes;
+}
+
+std::expected<std::vector<std::uint8_t>, ReadFailure> read_track(const fs::path& path) {
+  auto file = open_track(path);
+  if (!file) return std::unexpected(file.error());
+  return read_whole(*file);
+}
+
+// The path of the track `filename` names in the active library, or the command's error text.
+std::expected<fs::path, std::string> find_track(AppHandle& app, const std::string& rendition,
+                                                const std::string& filename) {
+  auto active = detail::resolve_active_library(app);
+  if (!active) return std::unexpected(active.error());
+  if (active->status.total_count == 0) return std::unexpected("Audios locales no disponibles");
+
+  const auto name = detail::last_component(filename);
+  if (!name) return std::unexpected("Nombre de archivo invalido");
+
+  const fs::path folder = active->dir / detail::rendition_folder_for(rendition);
+  fs::path candidate = folder / *name;
+  if (!detail::is_regular_following_links(candidate)) {
+    if (auto key = detail::fallback_key(*name)) {
+      if (auto found = find_by_key(folder, *key)) candidate = *found;
+    }
+  }
+  if (!detail::is_regular_following_links(candidate)) {
+    return std::unexpected("Archivo no encontrado: " + path_text(candidate));
+  }
+  return candidate;
+}
+
+// Runs `work` on a blocking worker and turns its failure into the command's error text.
+template <class T, class Work> std::expected<T, std::string> on_worker(const fs::path& track, Work work) {
+  std::expected<T, ReadFailure> result;
+  auto done = blocking_pool().submit([&result, &work] { result = work(); });
+  try {
+    done.get();
+  } catch (...) {
+    result = std::unexpected(ReadFailure{false, "background task failed"});
+  }
+  if (result) return std::move(*result);
+  if (result.error().not_regular) return std::unexpected("Archivo no encontrado: " + path_text(track));
+  return std::unexpected("Error leyendo pista de audio " + path_text(track) + ": " + result.error().text);
 }
 
 }  // namespace
@@ -114,38 +160,16 @@ std::expected<AudioStatus, std::string> import_audio_zip_with(AppHandle& app, co
 
 std::expected<std::vector<std::uint8_t>, std::string> read_hymn_audio(AppHandle& app, const std::string& rendition,
                                                                       const std::string& filename) {
-  auto active = detail::resolve_active_library(app);
-  if (!active) return std::unexpected(active.error());
-  if (active->status.total_count == 0) return std::unexpected("Audios locales no disponibles");
+  auto track = find_track(app, rendition, filename);
+  if (!track) return std::unexpected(track.error());
+  return on_worker<std::vector<std::uint8_t>>(*track, [&track] { return read_track(*track); });
+}
 
-  const auto name = detail::last_component(filename);
-  if (!name) return std::unexpected("Nombre de archivo invalido");
-
-  const fs::path folder = active->dir / detail::rendition_folder_for(rendition);
-  fs::path candidate = folder / *name;
-  if (!detail::is_regular_following_links(candidate)) {
-    if (auto key = detail::fallback_key(*name)) {
-      if (auto found = find_by_key(folder, *key)) candidate = *found;
-    }
-  }
-  if (!detail::is_regular_following_links(candidate)) {
-    return std::unexpected("Archivo no encontrado: " + path_text(candidate));
-  }
-
-  std::expected<std::vector<std::uint8_t>, ReadFailure> bytes;
-  auto work = blocking_pool().submit([&bytes, &candidate] { bytes = read_whole_file(candidate); });
-  try {
-    work.get();
-  } catch (...) {
-    bytes = std::unexpected(ReadFailure{false, "background task failed"});
-  }
-  if (!bytes) {
-    if (bytes.error().not_regular) {
-      return std::unexpected("Archivo no encontrado: " + path_text(candidate));
-    }
-    return std::unexpected("Error leyendo pista de audio " + path_text(candidate) + ": " + bytes.error().text);
-  }
-  return std::move(*bytes);
+std::expected<FileBody, std::string> open_hymn_audio(AppHandle& app, const std::string& rendition,
+                                                     const std::string& filename) {
+  auto track = find_track(app, rendition, filename);
+  if (!track) return std::unexpected(track.error());
+  return on_worker<FileBody>(*track, [&track] { return open_track(*track); });
 }
 
 }  // namespace orvela::audio_pack

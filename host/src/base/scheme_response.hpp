@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/file_body.hpp"
+
 namespace orvela {
 
 struct SchemeResponse {
@@ -18,6 +20,8 @@ struct SchemeResponse {
   std::vector<std::uint8_t> body;
   // Set instead of `body` when the bytes are shared with a cache: handed over without a copy.
   std::shared_ptr<const std::vector<std::uint8_t>> shared_body;
+  // Set instead of both when the answer is a file on disk: sent from its descriptor.
+  std::shared_ptr<FileBody> file;
 
   std::span<const std::uint8_t> bytes() const { return shared_body ? std::span(*shared_body) : std::span(body); }
 };

@@ -67,13 +67,15 @@ std::expected<Call, std::string> decode_call(std::string_view path, std::string_
 
 Reply Reply::json(const ordered_json& value) {
   try {
-    return {Kind::Json, value.dump(), {}};
+    return {Kind::Json, value.dump(), {}, {}};
   } catch (const std::exception& e) {
     return error(e.what());
   }
 }
-Reply Reply::raw(std::vector<std::uint8_t> data) { return {Kind::Bytes, {}, std::move(data)}; }
-Reply Reply::error(std::string message) { return {Kind::Error, std::move(message), {}}; }
+Reply Reply::raw(std::vector<std::uint8_t> data) { return {Kind::Bytes, {}, std::move(data), {}}; }
+
+Reply Reply::raw(FileBody file) { return {Kind::File, {}, {}, std::make_shared<FileBody>(std::move(file))}; }
+Reply Reply::error(std::string message) { return {Kind::Error, std::move(message), {}, {}}; }
 
 template <> std::expected<std::string, std::string> read_arg<std::string>(const Call& call, std::string_view key) {
   const auto value = member(call, key);

@@ -5,12 +5,15 @@
 #include <cstdint>
 #include <expected>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "base/file_body.hpp"
 
 namespace orvela::bridge {
 
@@ -27,13 +30,15 @@ std::expected<Call, std::string> decode_call(std::string_view path, std::string_
                                              std::span<const std::uint8_t> body);
 
 struct Reply {
-  enum class Kind { Json, Bytes, Error };
+  enum class Kind { Json, Bytes, File, Error };
   Kind kind = Kind::Json;
   std::string text;                 // JSON text, or the error text
   std::vector<std::uint8_t> bytes;  // Kind::Bytes
+  std::shared_ptr<FileBody> file;   // Kind::File: travels as raw bytes, like Kind::Bytes
 
   static Reply json(const nlohmann::ordered_json& value);
   static Reply raw(std::vector<std::uint8_t> data);
+  static Reply raw(FileBody file);
   static Reply error(std::string message);
 };
 
@@ -48,7 +53,7 @@ template <> std::expected<std::string, std::string> read_arg<std::string>(const 
 // A command's outcome as the page receives it: bytes raw, any other value as JSON.
 template <class T> Reply to_reply(std::expected<T, std::string>&& result) {
   if (!result) return Reply::error(std::move(result.error()));
-  if constexpr (std::is_same_v<T, std::vector<std::uint8_t>>) {
+  if constexpr (std::is_same_v<T, std::vector<std::uint8_t>> || std::is_same_v<T, FileBody>) {
     return Reply::raw(std::move(*result));
   } else {
     return Reply::json(nlohmann::ordered_json(*result));

@@ -31,6 +31,11 @@ SchemeResponse to_response(Reply reply) {
   switch (reply.kind) {
     case Reply::Kind::Json: return response(200, "application/json", bytes_of(reply.text));
     case Reply::Kind::Bytes: return response(200, "application/octet-stream", std::move(reply.bytes));
+    case Reply::Kind::File: {
+      auto r = response(200, "application/octet-stream", {});
+      r.file = std::move(reply.file);
+      return r;
+    }
     case Reply::Kind::Error: break;
   }
   return response(400, kTextType, bytes_of(reply.text));

@@ -2,7 +2,9 @@
 
 #include <array>
 #include <memory>
+#include <utility>
 
+#include <gio/gunixinputstream.h>
 #include <libsoup/soup.h>
 
 #include "base/thread_pool.hpp"
@@ -15,8 +17,17 @@ namespace orvela::shell {
 
 namespace {
 
-// Finishes `request` with `answer`. Main thread only: WebKit must not be finished from a worker.
-void finish(WebKitURISchemeRequest* request, SchemeResponse answer) {
+// Reads of a file answer: WebKit asks for 8 KiB at a time, the buffer fills from the file in
+// reads this large on GLib's I/O threads, so the main loop only ever copies from memory.
+constexpr gsize kFileReadSize = gsize{1} << 20;
+
+// The answer's bytes as a stream, and its length.
+std::pair<GObjectPtr<GInputStream>, gsize> body_stream(SchemeResponse& answer) {
+  if (answer.file) {
+    const gsize size = answer.file->size;
+    const GObjectPtr<GInputStream> file(g_unix_input_stream_new(answer.file->fd.release(), TRUE));
+    return {GObjectPtr<GInputStream>(g_buffered_input_stream_new_sized(file.get(), kFileReadSize)), size};
+  }
   // The bytes stay where they are (the answer's own, or the asset cache's) until WebKit is done.
   using Shared = std::shared_ptr<const std::vector<std::uint8_t>>;
   auto* owned =
@@ -25,7 +36,12 @@ void finish(WebKitURISchemeRequest* request, SchemeResponse answer) {
   const gsize size = (*owned)->size();
   const GBytesPtr bytes(
       g_bytes_new_with_free_func((*owned)->data(), size, [](gpointer p) { delete static_cast<Shared*>(p); }, owned));
-  const GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes.get()));
+  return {GObjectPtr<GInputStream>(g_memory_input_stream_new_from_bytes(bytes.get())), size};
+}
+
+// Finishes `request` with `answer`. Main thread only: WebKit must not be finished from a worker.
+void finish(WebKitURISchemeRequest* request, SchemeResponse answer) {
+  const auto [stream, size] = body_stream(answer);
   const GObjectPtr<WebKitURISchemeResponse> response(
       webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(size)));
   webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(answer.status), nullptr);

@@ -3,7 +3,8 @@
 import { test, before, after } from 'node:test'
 import assert from 'node:assert/strict'
 import { execFileSync } from 'node:child_process'
-import { createReadStream, existsSync, mkdirSync, statSync } from 'node:fs'
+import { createHash } from 'node:crypto'
+import { createReadStream, existsSync, mkdirSync, statSync, writeFileSync } from 'node:fs'
 import { createServer } from 'node:http'
 import { join } from 'node:path'
 import { Desktop } from './driver.mjs'
@@ -98,4 +99,18 @@ test('a track read from the library decodes as an audio/mpeg Blob', async () => 
   const missing = await app.run(() => window.__ORVELA_HOST__.invoke('read_hymn_audio', { rendition: 'cantado', filename: '../../Titulo.mp3' }))
   assert.equal(missing.ok, false)
   assert.equal(missing.e, `Archivo no encontrado: ${join(app.xdg.data, 'org.orvela.Zorvana', 'orvela', 'cantado', 'Titulo.mp3')}`)
+})
+
+test('a track larger than the host reads at once arrives whole, byte for byte', async () => {
+  // Not an MP3: the bytes only have to come back as they are on disk, in order.
+  const big = Buffer.alloc(3 * 1024 * 1024 + 4099)
+  for (let i = 0; i < big.length; i++) big[i] = (i * 2654435761) >>> 24
+  writeFileSync(join(app.xdg.data, 'org.orvela.Zorvana', 'orvela', 'instrumental', '500 - Grande.mp3'), big)
+  const out = await app.run(async () => {
+    const bytes = await window.__ORVELA_HOST__.invoke('read_hymn_audio', { rendition: 'instrumental', filename: '500.mp3' })
+    const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', bytes))
+    return { length: bytes.length, sha: Array.from(digest, b => b.toString(16).padStart(2, '0')).join('') }
+  })
+  assert.ok(out.ok, JSON.stringify(out))
+  assert.deepEqual(out.v, { length: big.length, sha: createHash('sha256').update(big).digest('hex') })
 })

@@ -1,0 +1,16 @@
+#pragma once
+// A regular file already opened and checked, answered from its descriptor: its bytes are read
+// while they travel, never held whole in memory.
+
+#include <cstdint>
+
+#include "base/handle.hpp"
+
+namespace orvela {
+
+struct FileBody {
+  Fd fd;
+  std::uint64_t size = 0;  // from fstat when it was opened
+};
+
+}  // namespace orvela

@@ -14,8 +14,7 @@ let server
 let zip
 
 before(async () => {
-  app = await new Desktop().start()
-  await app.waitFor(() => document.readyState === 'complete' && location.protocol === 'app:')
+  app = await Desktop.open()
 
   // A real one-second MP3 in all three renditions of hymns 1 and 7.
   const pack = join(app.xdg.root, 'pack')
@@ -98,7 +97,7 @@ test('a track read from the library decodes as an audio/mpeg Blob', async () => 
 
   const missing = await app.run(() => window.__ORVELA_HOST__.invoke('read_hymn_audio', { rendition: 'cantado', filename: '../../Titulo.mp3' }))
   assert.equal(missing.ok, false)
-  assert.equal(missing.e, `Archivo no encontrado: ${join(app.xdg.data, 'org.orvela.Zorvana', 'orvela', 'cantado', 'Titulo.mp3')}`)
+  assert.equal(missing.e, `Archivo no encontrado: ${join(app.xdg.library, 'cantado', 'Titulo.mp3')}`)
 })
 
 test('a track larger than the host reads at once arrives whole, byte for byte', async () => {

@@ -14,7 +14,7 @@ const SHOTS = process.env.ORVELA_E2E_SHOTS ?? '/tmp/orvela-audio-panel'
 const xdg = makeXdg()
 const packs = join(xdg.root, 'packs')
 const chosen = join(xdg.root, 'chosen.zip')
-const library = join(xdg.data, 'org.orvela.Zorvana', 'orvela')
+const library = xdg.library
 let app
 
 const choose = file => copyFileSync(join(packs, file), chosen)

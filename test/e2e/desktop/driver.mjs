@@ -29,6 +29,8 @@ export function makeXdg() {
     cache: join(root, 'cache'),
     home: join(root, 'home'),
     downloads: join(root, 'home', 'Descargas'),
+    /** The program's audio library. */
+    library: join(root, 'data', 'org.orvela.Zorvana', 'orvela'),
   }
   for (const d of [dirs.config, dirs.cache, dirs.home, dirs.downloads]) mkdirSync(d, { recursive: true })
   writeFileSync(join(dirs.config, 'user-dirs.dirs'), `XDG_DOWNLOAD_DIR="$HOME/Descargas"\n`)
@@ -48,6 +50,13 @@ export class Desktop {
     await this.startEnvironment()
     await this.openSession()
     return this
+  }
+
+  /** Starts the program and waits until its first page of the app origin has loaded. */
+  static async open(options) {
+    const app = await new Desktop(options).start()
+    await app.waitFor(() => document.readyState === 'complete' && location.protocol === 'app:')
+    return app
   }
 
   /** Xvfb, a session bus and the WebDriver server; no program yet. */

@@ -3,11 +3,10 @@
 import { test, before, after } from 'node:test'
 import assert from 'node:assert/strict'
 import { execFileSync } from 'node:child_process'
-import { mkdirSync, readdirSync } from 'node:fs'
+import { readdirSync } from 'node:fs'
 import { join } from 'node:path'
 import { Worker } from 'node:worker_threads'
-import { Desktop } from './driver.mjs'
-import { writeZip } from '../../../scripts/e2e/pack-fixtures.mjs'
+import { openWithPacks } from './pack-window.mjs'
 
 // A call that has not answered after this long is stuck for good (the faults this file guards
 // against never answer at all); the times measured are printed for the report.
@@ -17,15 +16,8 @@ let app
 let library
 let packs
 
-const track = (rendition, n) => ({ name: `orvela-audios/${rendition}/${String(n).padStart(3, '0')}.mp3`, data: Buffer.from(`ID3 ${rendition} ${n}\n`) })
-
 before(async () => {
-  app = await new Desktop().start()
-  await app.waitFor(() => document.readyState === 'complete' && location.protocol === 'app:')
-  library = join(app.xdg.data, 'org.orvela.Zorvana', 'orvela')
-  packs = join(app.xdg.root, 'packs')
-  mkdirSync(packs, { recursive: true })
-  writeZip(join(packs, 'good.zip'), [9, 10, 11].map(n => track('cantado', n)))
+  ({ app, library, packs } = await openWithPacks([9, 10, 11]))
 })
 
 after(async () => {

@@ -6,8 +6,8 @@ import assert from 'node:assert/strict'
 import { createServer } from 'node:http'
 import { existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs'
 import { join } from 'node:path'
-import { Desktop } from './driver.mjs'
 import { writeZip } from '../../../scripts/e2e/pack-fixtures.mjs'
+import { openWithPacks, tinyTrack } from './pack-window.mjs'
 
 const SHOTS = process.env.ORVELA_E2E_SHOTS ?? '/tmp/orvela-hostile-tasks'
 
@@ -18,10 +18,8 @@ let server
 let port
 const requests = []
 
-const track = (rendition, n, name = `orvela-audios/${rendition}/${String(n).padStart(3, '0')}.mp3`) =>
-  ({ name, data: Buffer.from(`ID3 ${rendition} ${n}\n`) })
-
 before(async () => {
+  ({ app, library, packs } = await openWithPacks([1, 2, 3]))
   mkdirSync(SHOTS, { recursive: true })
   // Accepts every request and never sends a byte back.
   server = createServer((req) => { requests.push(`${req.method} ${req.url}`) })
@@ -30,12 +28,6 @@ before(async () => {
     server.listen(0, '127.0.0.1', resolve)
   })
   port = server.address().port
-  app = await new Desktop().start()
-  await app.waitFor(() => document.readyState === 'complete' && location.protocol === 'app:')
-  library = join(app.xdg.data, 'org.orvela.Zorvana', 'orvela')
-  packs = join(app.xdg.root, 'packs')
-  mkdirSync(packs, { recursive: true })
-  writeZip(join(packs, 'good.zip'), [1, 2, 3].map(n => track('cantado', n)))
 })
 
 after(async () => {
@@ -107,9 +99,9 @@ test('an archive whose entries share one local entry is refused and writes nothi
 test('a pack written with backslash separators installs and its tracks are read', async () => {
   const path = join(packs, 'windows.zip')
   writeZip(path, [
-    { ...track('instrumental', 1, 'orvela-audios\\instrumental\\001.mp3'), utf8: false },
-    { ...track('acapella', 2, 'orvela-audios\\Acapella\\002.mp3'), utf8: false },
-    { ...track('acapella', 9, '..\\acapella\\009.mp3'), utf8: false },
+    { ...tinyTrack('instrumental', 1, 'orvela-audios\\instrumental\\001.mp3'), utf8: false },
+    { ...tinyTrack('acapella', 2, 'orvela-audios\\Acapella\\002.mp3'), utf8: false },
+    { ...tinyTrack('acapella', 9, '..\\acapella\\009.mp3'), utf8: false },
   ])
   const r = await invoke('import_audio_zip', { zipPath: path })
   assert.ok(r.ok, JSON.stringify(r))

@@ -122,7 +122,7 @@ test('hymn 477 lights the right word of each refrain, sung three times', async (
 })
 
 test('a local track missing offline keeps the position and offers the renditions that play', async () => {
-  const instrumental = join(xdg.data, 'org.orvela.Zorvana', 'orvela', 'instrumental')
+  const instrumental = join(xdg.library, 'instrumental')
   rmSync(join(instrumental, readdirSync(instrumental).find(name => name.startsWith('219 '))))
   await click(app, 'button[aria-label=Volver]')
   await app.waitFor(() => !!document.querySelector('#searchHymn'), { timeout: 30_000 })

@@ -9,8 +9,7 @@ import { Desktop, makeXdg, APP_BINARY } from './driver.mjs'
 let app
 
 before(async () => {
-  app = await new Desktop().start()
-  await app.waitFor(() => document.readyState === 'complete' && location.protocol === 'app:')
+  app = await Desktop.open()
 })
 
 after(async () => {
@@ -52,7 +51,7 @@ test('host commands answer, refusals carry their exact texts', async () => {
   assert.ok(status.ok, JSON.stringify(status))
   assert.deepEqual(status.v.keys, ['ready', 'cantadoCount', 'instrumentalCount', 'acapellaCount', 'totalCount', 'installedBytes', 'targetDir', 'foundDownloadZip'])
   assert.equal(status.v.totalCount, 0)
-  assert.equal(status.v.targetDir, join(app.xdg.data, 'org.orvela.Zorvana', 'orvela'))
+  assert.equal(status.v.targetDir, app.xdg.library)
 
   const cases = [
     [['Get_Audio_Status', {}], 'Command Get_Audio_Status not found'],

@@ -41,7 +41,8 @@ export default defineNuxtConfig({
   ],
   // Stored under this local-storage key; a first visit renders dark.
   colorMode: { preference: 'dark', fallback: 'dark', storageKey: 'orvela-color-mode' },
-  ui: { fonts: false },
+  // Only the kit components in use bring their styles into the one stylesheet.
+  ui: { fonts: false, theme: { colors: ['primary', 'success', 'warning', 'error'] }, experimental: { componentDetection: true } },
   runtimeConfig: {
     public: {
       audioBase,
@@ -67,7 +68,7 @@ export default defineNuxtConfig({
     output: { dir: process.env.ORVELA_OUTPUT_DIR || '.output' },
     prerender: {
       crawlLinks: false,
-      routes: ['/', '/docs', '/docs/instalacion', '/contacto', '/terminos', '/online', '/sincronizar', '/proyeccion', '/orden-del-culto', '/200.html', '/404.html', ...hymnRoutes()],
+      routes: ['/', '/data/indice.json', '/docs', '/docs/instalacion', '/contacto', '/terminos', '/online', '/sincronizar', '/proyeccion', '/orden-del-culto', '/200.html', '/404.html', ...hymnRoutes()],
     },
   },
   telemetry: false,
@@ -114,9 +115,9 @@ export default defineNuxtConfig({
       skipWaiting: true,
       clientsClaim: true,
       cleanupOutdatedCaches: true,
-      // The first visit stores the app shell and the catalogue only (about 3 MB); hymn pages, their
-      // data, timing files and pictures are kept as they are visited (runtime caches below).
-      globPatterns: ['**/*.{js,css,woff2,webmanifest}', '*.{html,png,svg,ico}', '_payload.json', 'data/himnos.json',
+      // The first visit stores the app shell and the catalogue (with the list's index) only, about
+      // 3 MB; hymn pages, their data, timing files and pictures are kept as they are visited.
+      globPatterns: ['**/*.{js,css,woff2,webmanifest}', '*.{html,png,svg,ico}', '_payload.json', 'data/himnos.json', 'data/indice.json',
         ...shellPages.flatMap(page => [`${page}/index.html`, `${page}/_payload.json`])],
       // 200.html and 404.html make the install fail; the screenshots are only read by the install dialog.
       globIgnores: ['200.html', '404.html', '219.png', '281.png', '312.png', '331.png', 'online/*/_payload.json'],

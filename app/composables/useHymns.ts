@@ -57,6 +57,11 @@ export function useHymns(options: { deferred?: boolean } = {}) {
     return Array.isArray(list) ? list : []
   })
 
+  /** The catalogue now, for a page that deferred it and needs a whole record at once. */
+  async function loadNow(): Promise<void> {
+    if (!data.value?.hymns?.length) await execute()
+  }
+
   function getHymnById(id: string | number): Hymn | undefined {
     const wanted = Number(id)
     if (Number.isNaN(wanted)) return undefined
@@ -75,5 +80,6 @@ export function useHymns(options: { deferred?: boolean } = {}) {
     error,
     getHymnById,
     getHymnByNumber,
+    loadNow,
   }
 }

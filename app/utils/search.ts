@@ -7,7 +7,8 @@ export interface SearchableHymn {
   id: number
   number: number
   title: string
-  verses: ReadonlyArray<{ contents: ReadonlyArray<{ content: string }> }>
+  /** Absent in the list's own records: those are found by number, title and reference only. */
+  verses?: ReadonlyArray<{ contents: ReadonlyArray<{ content: string }> }>
   bibleReference?: string | null
 }
 
@@ -86,7 +87,7 @@ const foldedCache = new WeakMap<object, FoldedHymn>()
 /** All verse texts of a hymn in catalogue order, joined by single spaces (line breaks kept). */
 export function lyricsText(hymn: SearchableHymn): string {
   const parts: string[] = []
-  for (const verse of hymn.verses) {
+  for (const verse of hymn.verses ?? []) {
     for (const c of verse.contents) parts.push(c.content)
   }
   return parts.join(' ')
@@ -99,7 +100,7 @@ function folded(hymn: SearchableHymn): FoldedHymn {
     const lyrics = foldText(lyricsText(hymn))
     const reference = foldText(hymn.bibleReference ?? '')
     // Line by line from each part: the joined lyrics run one part's last line into the next one's first.
-    const lines = hymn.verses.flatMap(v => v.contents.flatMap(c => foldText(c.content).split(LINE_BREAK)))
+    const lines = (hymn.verses ?? []).flatMap(v => v.contents.flatMap(c => foldText(c.content).split(LINE_BREAK)))
       .map(bareWords).filter(Boolean).map(line => ` ${line} `)
     entry = { title, lyrics, searchable: `${title} ${lyrics} ${reference}`, lines, words: ` ${lines.map(l => l.trim()).join(' ')} ` }
     foldedCache.set(hymn, entry)
@@ -107,9 +108,21 @@ function folded(hymn: SearchableHymn): FoldedHymn {
   return entry
 }
 
-/** Fold every hymn's texts ahead of the first search (the list page does it when idle). */
-export function prepareSearch(hymns: readonly SearchableHymn[]): void {
-  for (const h of hymns) folded(h)
+/**
+ * Fold the hymns' texts ahead of the first search, a slice at a time while the browser is idle,
+ * so that no single task holds the page. Returns a function that stops the work.
+ */
+export function prepareSearch(hymns: readonly SearchableHymn[], idle: (task: () => void) => void, slice = 40): () => void {
+  let at = 0
+  let stopped = false
+  const step = () => {
+    if (stopped) return
+    const end = Math.min(at + slice, hymns.length)
+    for (; at < end; at++) folded(hymns[at]!)
+    if (at < hymns.length) idle(step)
+  }
+  idle(step)
+  return () => { stopped = true }
 }
 
 const LINE_BREAK = /[\r\n\u2028\u2029]/

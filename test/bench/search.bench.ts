@@ -39,7 +39,7 @@ const typing = (text: string) => Array.from(text, (_, i) => text.slice(0, i + 1)
 const keystrokes = typing('santo señor')
 const filteredForSanto = filterHymns(hymns, 'santo')
 
-const lowered = hymns.map(h => `${h.title}\n${h.verses.flatMap(v => v.contents.map(c => c.content)).join('\n')}`.toLowerCase())
+const lowered = hymns.map(h => `${h.title}\n${(h.verses ?? []).flatMap(v => v.contents.map(c => c.content)).join('\n')}`.toLowerCase())
 const scan = new Samples('bare substring scan of 613 titles and lyrics')
 let s = 0
 let scanHits = 0 // read after the runs, so the scan's result is used

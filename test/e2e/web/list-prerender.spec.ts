@@ -29,3 +29,51 @@ test('with the catalogue held back, the list already shows its first cards, and 
   await expect(cards).toHaveCount(20)
   expect(await cards.nth(19).boundingBox()).toEqual(before)
 })
+
+test('before the catalogue, the list searches its own records by number and title; the lyrics are searched once the catalogue is here', async ({ page }) => {
+  let release!: () => void
+  const held = new Promise<void>((resolve) => { release = resolve })
+  await page.route('**/data/himnos.json', async (route) => {
+    await held
+    await route.continue()
+  })
+  const index = page.waitForResponse('**/data/indice.json')
+  await page.goto('/online')
+  const { hymns } = await (await index).json() as { hymns: { number: number, title: string, excerpt: string }[] }
+  await page.getByRole('button', { name: /^Modo de audio: / }).waitFor()
+  const cards = page.getByTestId('results').getByRole('listitem')
+  const search = page.getByPlaceholder('Buscar por número, título o letra...')
+
+  await search.fill('600')
+  await expect(cards.first().getByRole('link')).toHaveAttribute('href', '/online/600')
+  const title = hymns[499]!.title
+  await search.fill(title)
+  await expect(cards.first().getByRole('heading')).toHaveText(title)
+
+  // Words from far into a hymn's lyrics (past its card's excerpt) find nothing yet, and find it
+  // once the catalogue has arrived, without a new keystroke.
+  const { hymns: whole } = await (await page.request.get('/data/himnos.json')).json() as
+    { hymns: { number: number, verses: { contents: { content: string }[] }[] }[] }
+  const lastPart = whole[299]!.verses.at(-1)!.contents.at(-1)!.content
+  const line = lastPart.split(/\r?\n/).at(-1)!.replace(/[^\p{L} ]/gu, '').trim()
+  await search.fill(line)
+  await expect(page.getByTestId('no-results')).toBeVisible()
+  const catalogue = page.waitForResponse('**/data/himnos.json')
+  release()
+  await catalogue
+  await expect(page.getByTestId('results').getByRole('link', { name: new RegExp(`^${300}\\b`) })).toBeVisible()
+})
+
+test('a card\'s preview button has its tooltip under the pointer and under keyboard focus', async ({ page }) => {
+  await page.goto('/online')
+  await page.getByRole('button', { name: /^Modo de audio: / }).waitFor()
+  const preview = page.getByTestId('results').getByRole('listitem').first().getByRole('button', { name: /^Ver letra de / })
+  await preview.hover()
+  await expect(page.getByRole('tooltip', { name: 'Ver letra del himno' })).toBeVisible()
+  await page.mouse.move(0, 0)
+  await expect(page.getByRole('tooltip')).toHaveCount(0)
+  await page.getByTestId('results').getByRole('listitem').first().getByRole('link').focus()
+  await page.keyboard.press('Tab')
+  await expect(preview).toBeFocused()
+  await expect(page.getByRole('tooltip', { name: 'Ver letra del himno' })).toBeVisible()
+})

@@ -90,7 +90,7 @@ test('the manifest describes the installable app', async () => {
 test('the precache holds the app shell and the catalogue, and no hymn page, timing file or picture of the site', async () => {
   const sw = await (await page.request.get(`${server.origin}/sw.js`)).text()
   const urls = [...sw.matchAll(/url:"([^"]+)"/g)].map(m => m[1]!)
-  for (const entry of ['/', 'online', 'docs', 'docs/instalacion', 'contacto', 'terminos', 'data/himnos.json', 'manifest.webmanifest'])
+  for (const entry of ['/', 'online', 'docs', 'docs/instalacion', 'contacto', 'terminos', 'data/himnos.json', 'data/indice.json', 'manifest.webmanifest'])
     expect(urls, entry).toContain(entry)
   expect(urls.filter(u => u.endsWith('.woff2')).length).toBeGreaterThan(0)
   expect(urls.filter(u => u.endsWith('.html'))).toEqual([])

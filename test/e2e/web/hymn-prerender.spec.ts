@@ -11,7 +11,7 @@ function withReference(hymns: Hymn[], wanted: boolean): Hymn | undefined {
 }
 
 test.describe('prerendered hymn page', () => {
-  test('holds the article with every verse and the placeholder, but no player', async ({ page, request }) => {
+  test('holds the article with every verse and the placeholder with the title card, but no player', async ({ page, request }) => {
     const catalogue = await loadCatalogue(request)
     const withRefrain = catalogue.hymns.find(h => h.verses.some(v => v.number === 0))
     for (const hymn of [withReference(catalogue.hymns, true), withReference(catalogue.hymns, false), withRefrain]) {
@@ -28,6 +28,10 @@ test.describe('prerendered hymn page', () => {
       else await expect(reference).toHaveCount(0)
 
       await expect(page.getByText('Cargando reproductor...')).toBeVisible()
+      // The player's first picture is drawn already: the title card, with the hymn's number and title.
+      const titleCard = page.getByTestId('title-card-placeholder')
+      await expect(titleCard).toBeVisible()
+      expect(collapse(await titleCard.innerText())).toBe(`${hymn.number} ${hymn.title}`)
       await expect(page.locator('audio')).toHaveCount(0)
       await expect(page.getByRole('button', { name: 'Reproducir' })).toHaveCount(0)
     }

@@ -4,6 +4,7 @@ import { spawn, type ChildProcess } from 'node:child_process'
 import { expect as baseExpect, test, type BrowserContext, type Page } from '@playwright/test'
 import { AUDIO_HOST, fulfilMp3, toneMp3 } from './fixtures/hymnPage'
 import { freePort } from '../../../scripts/free-port.mjs'
+import { WEB_MANIFEST } from '../../../scripts/site/web-manifest.mjs'
 
 const expect = baseExpect.configure({ timeout: 20_000 })
 const WEB_ROOT = process.env.ORVELA_WEB_ROOT ?? '.output/public'
@@ -66,25 +67,13 @@ test.afterEach(async () => {
   await context.setOffline(false)
 })
 
-test('the manifest describes the installable app', async () => {
+test('the site serves the declared manifest, and every picture it names', async () => {
   const response = await page.request.get(`${server.origin}/manifest.webmanifest`)
   expect(response.ok()).toBe(true)
   const manifest = await response.json()
-  expect(manifest).toMatchObject({
-    name: 'Orvela Zorvana PC',
-    short_name: 'Orvela',
-    description: 'Orvela Zorvana Online: 613 himnos con letra y audio, disponible sin internet.',
-    start_url: '/',
-    scope: '/',
-    display: 'standalone',
-    background_color: '#070a12',
-    theme_color: '#070a12',
-    lang: 'es',
-  })
-  const sizes = (manifest.icons as Array<{ src: string, sizes: string }>).map(i => i.sizes).sort()
-  expect(sizes).toEqual(['180x180', '192x192', '512x512', '512x512'])
-  for (const icon of manifest.icons as Array<{ src: string }>)
-    expect((await page.request.get(`${server.origin}${icon.src}`)).ok(), icon.src).toBe(true)
+  expect(manifest).toMatchObject(WEB_MANIFEST)
+  for (const { src } of [...WEB_MANIFEST.icons, ...WEB_MANIFEST.screenshots])
+    expect((await page.request.get(`${server.origin}${src}`)).ok(), src).toBe(true)
 })
 
 test('the precache holds the app shell and the catalogue, and no hymn page, timing file or picture of the site', async () => {

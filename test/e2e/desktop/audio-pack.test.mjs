@@ -104,7 +104,7 @@ test('a track larger than the host reads at once arrives whole, byte for byte', 
   // Not an MP3: the bytes only have to come back as they are on disk, in order.
   const big = Buffer.alloc(3 * 1024 * 1024 + 4099)
   for (let i = 0; i < big.length; i++) big[i] = (i * 2654435761) >>> 24
-  writeFileSync(join(app.xdg.data, 'org.orvela.Zorvana', 'orvela', 'instrumental', '500 - Grande.mp3'), big)
+  writeFileSync(join(app.xdg.library, 'instrumental', '500 - Grande.mp3'), big)
   const out = await app.run(async () => {
     const bytes = await window.__ORVELA_HOST__.invoke('read_hymn_audio', { rendition: 'instrumental', filename: '500.mp3' })
     const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', bytes))

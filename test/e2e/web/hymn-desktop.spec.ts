@@ -1,7 +1,7 @@
 // The player inside the desktop host, with the host bridge stood in for by a page script:
 // the local library is a few generated tracks, read through "read_hymn_audio".
 import { expect as baseExpect, test, type Page } from '@playwright/test'
-import { audioState, fulfilMp3, loadCatalogue, pickHymn, serveAudio, toneMp3 } from './fixtures/hymnPage'
+import { audioState, fulfilMp3, loadCatalogue, pickHymn, playingPast, serveAudio, toneMp3 } from './fixtures/hymnPage'
 
 // Media start-up is slow on a loaded machine: waits are generous, never the reason to pass.
 const expect = baseExpect.configure({ timeout: 20_000 })
@@ -50,10 +50,7 @@ test.describe('hymn player inside the desktop host', () => {
     await fakeHost(page, 3)
     const server = await serveAudio(page, {}, toneMp3(12))
     await page.goto(`/online/${hymn.id}`)
-    await expect.poll(async () => {
-      const s = await audioState(page)
-      return s.src.startsWith('blob:') && !s.paused && s.currentTime > 0.3
-    }, { timeout: 30_000 }).toBe(true)
+    await playingPast(page, 0.3, 'blob:')
     const calls = await hostCalls(page)
     expect(calls.findIndex(c => c.command === 'get_audio_status'))
       .toBeLessThan(calls.findIndex(c => c.command === 'read_hymn_audio'))
@@ -88,10 +85,7 @@ test.describe('hymn player inside the desktop host', () => {
     await fakeHost(page, 0)
     const server = await serveAudio(page, {}, toneMp3(12))
     await page.goto(`/online/${hymn.id}`)
-    await expect.poll(async () => {
-      const s = await audioState(page)
-      return !s.paused && s.currentTime > 0.3
-    }, { timeout: 30_000 }).toBe(true)
+    await playingPast(page, 0.3)
     // Status asked for (by the start-up hook and by the player), never a track.
     const commands = (await hostCalls(page)).map(c => c.command)
     expect(commands).toContain('get_audio_status')
@@ -128,10 +122,7 @@ test.describe('reading ahead from the hymn list', () => {
 
     await page.keyboard.press('Enter')
     await expect(page).toHaveURL(new RegExp(`/online/${second!.id}$`))
-    await expect.poll(async () => {
-      const s = await audioState(page)
-      return s.src.startsWith('blob:') && !s.paused && s.currentTime > 0.3
-    }, { timeout: 30_000 }).toBe(true)
+    await playingPast(page, 0.3, 'blob:')
     expect(await reads()).toEqual([first!.mp3Filename, second!.mp3Filename])
     expect(server.requests).toEqual([])
   })

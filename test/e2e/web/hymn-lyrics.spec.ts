@@ -2,7 +2,7 @@
 // printed word, over a generated tone.
 import { expect as baseExpect, test, type Page } from '@playwright/test'
 import {
-  compressedHymn, loadCatalogue, partText, pickHymn, serveAudio, serveCatalogue, serveSrt, toneMp3, withHymn,
+  loadCatalogue, partText, serveAudio, serveFastHymn, toneMp3,
   type Cue, type Hymn,
 } from './fixtures/hymnPage'
 
@@ -15,9 +15,7 @@ interface Seen { cue: number, text: string, t: number }
 
 async function openFixture(page: Page, request: Parameters<typeof loadCatalogue>[0], steps: number, wordSeconds: number) {
   const catalogue = await loadCatalogue(request)
-  const fixture = compressedHymn(pickHymn(catalogue, steps), steps, wordSeconds, 1.5)
-  await serveCatalogue(page, withHymn(catalogue, fixture.hymn))
-  await serveSrt(page, fixture.hymn.id, fixture.cues)
+  const fixture = await serveFastHymn(page, catalogue, steps, wordSeconds, 1.5)
   // The track starts only once the page holds the fixture's catalogue and timings.
   const ready = Promise.all([
     page.waitForResponse('**/data/himnos.json'),

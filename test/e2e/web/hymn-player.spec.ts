@@ -2,17 +2,11 @@
 // in place of the remote audio server, so nothing reaches the network.
 import { expect as baseExpect, test, type Page } from '@playwright/test'
 import {
-  audioState, fulfilMp3, loadCatalogue, pickHymn, serveAudio, serveCatalogue, toneMp3, withHymn,
+  audioState, fulfilMp3, loadCatalogue, pickHymn, playingPast, serveAudio, serveCatalogue, toneMp3, withHymn,
 } from './fixtures/hymnPage'
 
 // Media start-up is slow on a loaded machine: waits are generous, never the reason to pass.
 const expect = baseExpect.configure({ timeout: 20_000 })
-
-const playingPast = (page: Page, seconds: number) =>
-  expect.poll(async () => {
-    const s = await audioState(page)
-    return !s.paused && s.currentTime > seconds
-  }, { timeout: 30_000 }).toBe(true)
 
 async function seekTo(page: Page, seconds: number) {
   await page.locator('audio').evaluate((el: HTMLAudioElement, t: number) => new Promise<void>((resolve) => {

@@ -2,7 +2,7 @@
 // the stage, driven from the operator's hymn page by its keys, synced over a broadcast channel.
 import { expect as baseExpect, test, type Page } from '@playwright/test'
 import {
-  audioState, compressedHymn, loadCatalogue, partText, pickHymn, serveAudio, serveCatalogue, serveSrt, toneMp3, withHymn,
+  audioState, compressedHymn, loadCatalogue, partText, pickHymn, serveAudio, serveCatalogue, serveFastHymn, toneMp3, withHymn,
   type Catalogue, type Hymn,
 } from './fixtures/hymnPage'
 
@@ -43,10 +43,8 @@ test.beforeAll(async ({ request }) => {
 
 test.describe('projection window (web)', () => {
   test('shows only the stage of the open hymn and follows the operator\'s keys', async ({ page }) => {
-    const hymn = pickHymn(catalogue, 3)
-    const fast = compressedHymn(hymn, 3, 0.5, 3)
-    await serveCatalogue(page.context(), withHymn(catalogue, fast.hymn))
-    await serveSrt(page.context(), hymn.id, fast.cues)
+    const fast = await serveFastHymn(page.context(), catalogue, 3, 0.5, 3)
+    const hymn = fast.hymn
     await serveAudio(page, {}, toneMp3(60))
     const projection = await operatorWithProjection(page, fast.hymn)
 
@@ -118,10 +116,7 @@ test.describe('projection window (web)', () => {
   })
 
   test('the end of a hymn holds its last part on the wall, never the list', async ({ page }) => {
-    const hymn = pickHymn(catalogue, 2)
-    const fast = compressedHymn(hymn, 2, 0.3, 1)
-    await serveCatalogue(page.context(), withHymn(catalogue, fast.hymn))
-    await serveSrt(page.context(), hymn.id, fast.cues)
+    const fast = await serveFastHymn(page.context(), catalogue, 2, 0.3, 1)
     await serveAudio(page, {}, toneMp3(fast.length))
     const projection = await operatorWithProjection(page, fast.hymn)
     const last = partText(fast.hymn, fast.hymn.sequence.at(-1)!)
@@ -224,10 +219,8 @@ test.describe('projection window (web)', () => {
   })
 
   test('the latency offset moves the highlight and is remembered', async ({ page }) => {
-    const hymn = pickHymn(catalogue, 2)
-    const fast = compressedHymn(hymn, 2, 1, 2)
-    await serveCatalogue(page.context(), withHymn(catalogue, fast.hymn))
-    await serveSrt(page.context(), hymn.id, fast.cues)
+    const fast = await serveFastHymn(page.context(), catalogue, 2, 1, 2)
+    const hymn = fast.hymn
     await serveAudio(page, {}, toneMp3(60))
     await page.goto(`/online/${hymn.id}`)
     await page.getByRole('button', { name: 'Pausar' }).click()

@@ -188,6 +188,13 @@ class HostileDiskFullDownload : public ::testing::Test {
     });
   }
   std::string url() const { return server_->url("/orvela-audios.zip"); }
+  // Writes a pack of `tracks` tracks of 300 KiB among the application's archives and serves it.
+  Pack serve_pack(const FakeAppHandle& app, int tracks) {
+    const fs::path zip = app.root() / "archives" / "served.zip";
+    Pack pack = make_pack(zip, tracks, 300 * 1024);
+    serve(read_file(zip));
+    return pack;
+  }
 
   std::string body_;
   std::unique_ptr<LoopbackHttpServer> server_;
@@ -197,8 +204,7 @@ TEST_F(HostileDiskFullDownload, ArchiveLargerThanTheDiskRemovesThePartFile) {
   FakeAppHandle app;
   SmallDisk disk(app.root() / "data", "2m");
   REQUIRE_SMALL_DISK(disk);
-  const Pack pack = make_pack(app.root() / "archives" / "big.zip", 10, 300 * 1024);
-  serve(read_file(app.root() / "archives" / "big.zip"));
+  const Pack pack = serve_pack(app, 10);
   const auto free_before = disk.free_bytes();
 
   auto r = ap::download_audio_pack(app, url());
@@ -214,8 +220,7 @@ TEST_F(HostileDiskFullDownload, ArchiveFitsButItsTracksDoNot) {
   FakeAppHandle app;
   SmallDisk disk(app.root() / "data", "2m");
   REQUIRE_SMALL_DISK(disk);
-  const Pack pack = make_pack(app.root() / "archives" / "pack.zip", 4, 300 * 1024);
-  serve(read_file(app.root() / "archives" / "pack.zip"));
+  const Pack pack = serve_pack(app, 4);
 
   ap::detail::DownloadOptions options;
   options.free_space_reserve = 0;

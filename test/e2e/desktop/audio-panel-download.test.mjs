@@ -8,7 +8,7 @@ import { existsSync, mkdirSync, readFileSync } from 'node:fs'
 import { join } from 'node:path'
 import { writePack } from '../../../scripts/e2e/pack-fixtures.mjs'
 import { buildReleaseHost } from '../../../scripts/e2e/release-build.mjs'
-import { BUTTONS, click, panelWhen, recorded, startRecording } from './audio-panel-page.mjs'
+import { BUTTONS, SELECTORS, click, clickTwiceAtOnce, panelWhen, recorded, startRecording } from './audio-panel-page.mjs'
 
 const RELEASE_PORT = 47123
 const SHOTS = process.env.ORVELA_E2E_SHOTS ?? '/tmp/orvela-audio-panel'
@@ -91,13 +91,7 @@ test('"Cancelar" stops a download that is receiving and leaves no working file',
 
 test('the pack downloads from the release server with progress in MB and ends ready', async () => {
   await startRecording(app)
-  // Two clicks before the page has had a chance to redraw the button as disabled.
-  const clicks = await app.run(() => {
-    const button = document.querySelector('[data-testid=audio-download]')
-    button.click()
-    button.click()
-  })
-  assert.ok(clicks.ok, JSON.stringify(clicks))
+  await clickTwiceAtOnce(app, SELECTORS.download)
 
   const receiving = await panelWhen(app, p => /^Descargando audios: [12] MB \/ 3 MB$/.test(p.progress ?? ''), 60_000)
   assert.match(receiving.percent, /^\d{1,2}%$/)

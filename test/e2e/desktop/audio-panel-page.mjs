@@ -1,4 +1,5 @@
 // What the offline audio panel shows in the real window, and how a user works it.
+import assert from 'node:assert/strict'
 
 export const TITLES = {
   missing: 'Faltan los audios locales para usar sin internet',
@@ -66,6 +67,16 @@ export async function click(app, selector) {
   const element = await app.sessionRequest('POST', '/element', { using: 'css selector', value: selector })
   const id = Object.values(element)[0]
   await app.sessionRequest('POST', `/element/${id}/click`, {})
+}
+
+/** Two clicks in one turn of the page, before it has had a chance to redraw the button as disabled. */
+export async function clickTwiceAtOnce(app, selector) {
+  const clicks = await app.run((s) => {
+    const button = document.querySelector(s)
+    button.click()
+    button.click()
+  }, selector)
+  assert.ok(clicks.ok, JSON.stringify(clicks))
 }
 
 /**

@@ -8,7 +8,7 @@ import { copyFileSync, mkdirSync, readdirSync, renameSync, writeFileSync } from 
 import { join } from 'node:path'
 import { Desktop, makeXdg } from './driver.mjs'
 import { writePack } from '../../../scripts/e2e/pack-fixtures.mjs'
-import { BUTTONS, DESCRIPTIONS, SELECTORS, TITLES, click, panel, panelWhen, recorded, startRecording } from './audio-panel-page.mjs'
+import { BUTTONS, DESCRIPTIONS, SELECTORS, TITLES, click, clickTwiceAtOnce, panel, panelWhen, recorded, startRecording } from './audio-panel-page.mjs'
 
 const SHOTS = process.env.ORVELA_E2E_SHOTS ?? '/tmp/orvela-audio-panel'
 const xdg = makeXdg()
@@ -115,12 +115,7 @@ test('replacing from the archive in Descargas: two quick clicks make one import,
   await shot('6-replace')
 
   await startRecording(app)
-  const clicks = await app.run(() => {
-    const button = document.querySelector('[data-testid=audio-import-detected]')
-    button.click()
-    button.click()
-  })
-  assert.ok(clicks.ok, JSON.stringify(clicks))
+  await clickTwiceAtOnce(app, SELECTORS.detected)
   await app.waitFor(() => window.__panelEvents.some(([stage]) => stage === 'done'), { timeout: 120_000 })
   const after = await panelWhen(app, p => p.progress === null)
   assert.equal(after.case, 'ready', 'a re-import that keeps the library ready leaves the panel open')

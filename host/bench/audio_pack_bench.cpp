@@ -220,22 +220,30 @@ orvela::test::LoopbackHttpServer& download_server() {
   return *server;
 }
 
+// Times `fetch`, which writes the served pack to `out`, run after run; the file is removed
+// between runs, untimed. The host's fetch and its curl reference go through this same loop.
+template <class Fetch>
+void time_fetches(benchmark::State& state, const fs::path& out, const char* failure, Fetch fetch) {
+  for (auto _ : state) {
+    if (!fetch() || fs::file_size(out) != kDownloadBytes) {
+      state.SkipWithError(failure);
+      break;
+    }
+    state.PauseTiming();
+    fs::remove(out);
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kDownloadBytes));
+}
+
 void BM_FetchLoopback(benchmark::State& state) {
   auto& server = download_server();
   FakeAppHandle app;
   const fs::path part = app.root() / "orvela-audios.zip.part";
   const std::string url = server.url("/orvela-audios.zip");
-  for (auto _ : state) {
-    auto fetched = ap::detail::fetch_to_file(app, url, ap::detail::UrlKind::loopback_http, part, {});
-    if (!fetched || fs::file_size(part) != kDownloadBytes) {
-      state.SkipWithError("fetch failed");
-      break;
-    }
-    state.PauseTiming();
-    fs::remove(part);
-    state.ResumeTiming();
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kDownloadBytes));
+  time_fetches(state, part, "fetch failed", [&] {
+    return ap::detail::fetch_to_file(app, url, ap::detail::UrlKind::loopback_http, part, {}).has_value();
+  });
 }
 BENCHMARK(BM_FetchLoopback)->Apply([](auto* b) { single_runs(b, 5, benchmark::kMillisecond); });
 
@@ -245,16 +253,7 @@ void BM_CurlLoopback(benchmark::State& state) {
   const fs::path out = dir.path() / "orvela-audios.zip";
   const std::string command =
       "curl -s -o '" + out.string() + "' '" + server.url("/orvela-audios.zip") + "'";
-  for (auto _ : state) {
-    if (std::system(command.c_str()) != 0 || fs::file_size(out) != kDownloadBytes) {
-      state.SkipWithError("curl failed");
-      break;
-    }
-    state.PauseTiming();
-    fs::remove(out);
-    state.ResumeTiming();
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kDownloadBytes));
+  time_fetches(state, out, "curl failed", [&] { return std::system(command.c_str()) == 0; });
 }
 BENCHMARK(BM_CurlLoopback)->Apply([](auto* b) { single_runs(b, 5, benchmark::kMillisecond); });
 

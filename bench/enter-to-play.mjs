@@ -1,8 +1,11 @@
 // Enter on the hymn list to the track playing, in the real window with a local library and a
 // private sound server: a number is typed with real key presses, a person's pause, then Enter;
-// timed in the page from the Enter key to the audio element playing the local track. Reference, in
-// the same window and run: that element, its track loaded and paused at the start, from play() to
-// "playing" (the floor of starting playback in this WebKit).
+// timed in the page from the Enter key to the moment the local track started to sound, read off
+// the element's own clock (the wall time of the first frame that sees it playing, less its
+// position): a page busy drawing itself sees a track that started under it only later. The frame
+// that saw it is reported too. Reference, in the same window and run: that element, its track
+// loaded and paused at the start, from play() to "playing" (the floor of starting playback in
+// this WebKit).
 import { execFileSync } from 'node:child_process'
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs'
 import { join } from 'node:path'
@@ -30,6 +33,7 @@ for (const h of picked) writeFileSync(join(lib, hymnTrackFileName(h, h.number)),
 const sound = await startSoundServer(join(xdg.root, 'sound'))
 const app = await new Desktop({ xdg, env: { PULSE_SERVER: sound.address } }).start()
 const ours = []
+const seenAt = []
 const floor = []
 const failed = []
 try {
@@ -70,10 +74,11 @@ try {
         mark('blob', !!el?.currentSrc.startsWith('blob:'))
         mark('ready', (el?.readyState ?? 0) >= 3)
         window.__marks = marks
-        if (el && !el.paused && el.readyState >= 3 && el.currentSrc.startsWith('blob:')) {
+        if (el && !el.paused && el.readyState >= 3 && el.currentSrc.startsWith('blob:') && el.currentTime > 0) {
           clearTimeout(t)
-          // Wall-clock time, to compare with the moment the test sent Enter.
-          resolve({ at: performance.timeOrigin + performance.now(), enter: window.__enter === undefined ? null : performance.timeOrigin + window.__enter })
+          // Wall-clock times, to compare with the moment the test sent Enter.
+          const seen = performance.timeOrigin + performance.now()
+          resolve({ at: seen - el.currentTime * 1000, seen, enter: window.__enter === undefined ? null : performance.timeOrigin + window.__enter })
         }
         else requestAnimationFrame(check)
       }
@@ -85,11 +90,12 @@ try {
       continue
     }
     // From the key event the page saw; from the moment Enter was sent when the page saw none.
-    ours.push(out.v.at - (out.v.enter ?? sent))
+    const base = out.v.enter ?? sent
+    ours.push(out.v.at - base)
+    seenAt.push(out.v.seen - base)
     if (process.env.DETAIL) {
       const m = await app.run(() => window.__marks)
-      const base = out.v.enter ?? sent
-      console.error(hymn.number, Object.entries(m.v).map(([k, v]) => `${k}+${Math.round(v - base)}`).join(' '), `playing+${Math.round(out.v.at - base)}`)
+      console.error(hymn.number, Object.entries(m.v).map(([k, v]) => `${k}+${Math.round(v - base)}`).join(' '), `sounding+${Math.round(out.v.at - base)} seen+${Math.round(out.v.seen - base)}`)
     }
 
     // The floor: the same element with the track loaded, paused at the start, play() to "playing".
@@ -118,6 +124,7 @@ record({
   group: 'Start and memory (real window)', figure: `Enter on the list to the local track playing (${(track.length / 1e6).toFixed(1)} MB)`, unit: 'ms',
   value: median(ours), runs: ours.length,
   reference: 'same element, track loaded: play() to playing', refValue: median(floor),
-  note: `a number typed with real keys, 400 ms before Enter; all runs: ${ours.map(v => v.toFixed(0)).join(', ')} ms`
+  note: `a number typed with real keys, 400 ms before Enter; start of the sound read off the element's clock; all runs: ${ours.map(v => v.toFixed(0)).join(', ')} ms;`
+    + ` first frame that saw it playing: median ${median(seenAt).toFixed(0)} ms (${seenAt.map(v => v.toFixed(0)).join(', ')})`
     + (failed.length ? `; ${failed.length} of ${picked.length} did not play the local track (${failed.join(' | ')})` : ''),
 })

@@ -9,6 +9,7 @@ import { onBeforeUnmount, onMounted, reactive, ref, toRefs, watch, type Ref } fr
 import type { WordCue } from '~/utils/catalogue'
 import { followClock, isInterruptedPlay, landingPosition, MIRRORED_EVENTS, mirrorEvent, type ElementState } from '~/utils/audioElement'
 import { trackLength } from '~/utils/playback'
+import { loadAddress, loadedAddress, onAddressError } from '~/utils/playerElement'
 
 export function useAudioElement(audio: Readonly<Ref<HTMLAudioElement | null>>, options: {
   /** The address to play; a new one is loaded at once, an empty one is ignored. */
@@ -103,18 +104,27 @@ export function useAudioElement(audio: Readonly<Ref<HTMLAudioElement | null>>, o
     resume = false
   }
 
+  let unlisten = () => {}
   function load(url: string) {
     const el = audio.value
     if (!el || !url) return
-    for (const old of Array.from(el.querySelectorAll('source'))) old.remove()
-    const source = document.createElement('source')
-    source.setAttribute('src', url)
-    source.setAttribute('type', '')
-    source.setAttribute('media', '')
-    source.addEventListener('error', options.onSourceError)
-    el.appendChild(source)
+    unlisten()
     appliedUrl = url
-    el.load()
+    // A track loaded (and maybe started) before this player existed is taken over as it is.
+    if (loadedAddress(el) === url) {
+      unlisten = onAddressError(el, options.onSourceError)
+      readElement(el)
+      return
+    }
+    unlisten = loadAddress(el, url, options.onSourceError)
+  }
+
+  /** Takes over what the element already is: its clock, length, and whether it plays. */
+  function readElement(el: HTMLAudioElement) {
+    for (const name of ['timeupdate', 'progress', 'volumechange'] as const) Object.assign(state, mirrorEvent(name, el, options.cues()))
+    if (!el.paused) Object.assign(state, mirrorEvent('playing', el, options.cues()), { shouldPlay: true })
+    displayTime.value = el.currentTime
+    if (el.readyState >= HTMLMediaElement.HAVE_METADATA) onLoadedMetadata(el)
   }
 
   /** Runs a step that may give the element a new address; without one, the old address is loaded again. */
@@ -191,6 +201,7 @@ export function useAudioElement(audio: Readonly<Ref<HTMLAudioElement | null>>, o
 
   onBeforeUnmount(() => {
     stopLoop()
+    unlisten()
     const el = audio.value
     if (el) for (const [name, listener] of listeners) el.removeEventListener(name, listener)
   })

@@ -12,6 +12,8 @@ import {
 } from '~/utils/catalogue'
 import type { AudioStatus } from '~/utils/audioPack'
 import { isDesktopHost as detectDesktopHost } from '~/utils/host'
+import { emptyElement, loadAddress, loadedAddress, playerElement } from '~/utils/playerElement'
+import { LOCAL_LOADS, playedRendition } from '~/utils/trackSource'
 
 function toBytes(value: unknown): Uint8Array {
   if (value instanceof Uint8Array) return value
@@ -22,14 +24,143 @@ function toBytes(value: unknown): Uint8Array {
 
 type TrackOf = Pick<Hymn, 'mp3Filename'> | null | undefined
 
+/** A local track read from the library: its bytes, and an object URL that its holder revokes. */
+export interface LocalTrack {
+  blob: Blob
+  url: string
+}
+
+/** The same bytes under a new address, the old one revoked: a media load that failed is tried again so. */
+export function renewTrack(track: LocalTrack): LocalTrack {
+  const next = { blob: track.blob, url: URL.createObjectURL(track.blob) }
+  URL.revokeObjectURL(track.url)
+  return next
+}
+
 // One local track read ahead: the one the list expects to be opened next (a typed number with its
-// hymn). The player that opens it takes it over; anything else drops it.
-let ahead: { key: string, url: Promise<string | null> } | null = null
+// hymn). Once read it is loaded into the player's element and made ready to sound, so that opening
+// its page only has to start it. The player that opens it takes it over; anything else drops it.
+interface Ahead {
+  key: string
+  hymnId: number
+  hasAcapella: boolean
+  rendition: Rendition
+  read: Promise<void>
+  track: LocalTrack | null
+  loadFailures: number
+  /** Set while the track is loaded into the element for this read-ahead: how to stop listening to it. */
+  inElement: { stopFailures: () => void, stopWarming: () => void } | null
+  /** Its page is being opened and the track was started for it. */
+  started: boolean
+}
+let ahead: Ahead | null = null
+
+function stopListening(a: Ahead) {
+  a.inElement?.stopFailures()
+  a.inElement?.stopWarming()
+  a.inElement = null
+}
+
+function unload(a: Ahead) {
+  if (!a.inElement) return
+  stopListening(a)
+  emptyElement(playerElement())
+}
 
 function dropAhead() {
   const old = ahead
   ahead = null
-  if (old) void old.url.then(url => url && URL.revokeObjectURL(url))
+  if (!old) return
+  void old.read.then(() => {
+    unload(old)
+    if (old.track) URL.revokeObjectURL(old.track.url)
+    old.track = null
+  })
+}
+
+function loadAhead(a: Ahead) {
+  const el = playerElement()
+  // Only into an idle element: a hymn page's own track is never replaced from here.
+  if (ahead !== a || !a.track || (!a.inElement && loadedAddress(el) !== '')) return
+  stopListening(a)
+  const stopFailures = loadAddress(el, a.track.url, () => {
+    if (ahead !== a || !a.track) return
+    a.loadFailures++
+    if (a.loadFailures < LOCAL_LOADS) {
+      a.track = renewTrack(a.track)
+      loadAhead(a)
+    }
+    else {
+      // The player tries it again when its page opens, and falls back from there.
+      unload(a)
+    }
+  })
+  let stopWarming = () => {}
+  if (a.started) el.play().catch(() => {})
+  else stopWarming = warm(el)
+  a.inElement = { stopFailures, stopWarming }
+}
+
+/**
+ * A paused element only gets its track ready for playing in its own time (a few hundred ms on a
+ * busy machine), and once playback is asked for, WebKit finishes that on the page's main thread,
+ * where the hymn page is being drawn. So the track plays silently until it sounds, and waits at
+ * its start, ready. The returned function stops a warm-up still running.
+ */
+function warm(el: HTMLAudioElement): () => void {
+  const ready = () => {
+    el.pause()
+    el.currentTime = 0
+    el.muted = false
+  }
+  el.addEventListener('playing', ready, { once: true })
+  el.muted = true
+  el.play().catch(() => el.removeEventListener('playing', ready))
+  return () => {
+    el.removeEventListener('playing', ready)
+    el.muted = false
+  }
+}
+
+/** Where the list opens a hymn. */
+function hymnPagePath(hymnId: number): string {
+  return `/online/${hymnId}`
+}
+
+/**
+ * The page at `path` is being opened. When it is the page of the hymn whose track was read ahead,
+ * that track is loaded and it is the one the page will play (`wanted`: the rendition the page asks
+ * for, null when it stays silent), it starts now, while the page is still fetched and drawn: true
+ * then. Any other page drops what was read ahead.
+ */
+export function playAhead(path: string, wanted: (hymnId: number) => Rendition | null): boolean {
+  const a = ahead
+  if (!a) return false
+  if (path !== hymnPagePath(a.hymnId)) {
+    dropAhead()
+    return false
+  }
+  const asked = wanted(a.hymnId)
+  if (!asked || !a.inElement || !a.track || a.rendition !== playedRendition(asked, a.hasAcapella)) return false
+  const el = playerElement()
+  if (loadedAddress(el) !== a.track.url) return false
+  // A warm-up still under way ends here, from the start of the track.
+  a.inElement.stopWarming()
+  a.started = true
+  if (el.currentTime > 0) el.currentTime = 0
+  // A refusal or an interruption leaves the element paused: the page's player starts it then.
+  el.play().catch(() => {})
+  return true
+}
+
+/** The page that was to play the track read ahead did not open: the track waits again, paused. */
+export function stopAhead() {
+  const a = ahead
+  if (!a?.inElement) return
+  a.started = false
+  const el = playerElement()
+  el.pause()
+  el.currentTime = 0
 }
 
 export function useHymnAudio() {
@@ -46,12 +177,12 @@ export function useHymnAudio() {
     return isDesktopHost.value && !!audioStatus.value?.totalCount
   }
 
-  async function readTrack(rendition: Rendition, filename: string): Promise<string | null> {
+  async function readTrack(rendition: Rendition, filename: string): Promise<LocalTrack | null> {
     try {
       const { invoke } = await import('~/utils/host')
       const answer = await invoke('read_hymn_audio', { rendition, filename })
       const blob = new Blob([toBytes(answer) as Uint8Array<ArrayBuffer>], { type: 'audio/mpeg' })
-      return URL.createObjectURL(blob)
+      return { blob, url: URL.createObjectURL(blob) }
     }
     catch (err) {
       console.warn(`[useHymns] No se pudo leer pista local (${rendition}/${filename}):`, err)
@@ -59,25 +190,36 @@ export function useHymnAudio() {
     }
   }
 
-  /** Object URL of the local track, or null; the caller revokes it when done. */
-  async function loadHymnAudioBlobUrl(hymn: TrackOf, rendition: Rendition, number = 0): Promise<string | null> {
+  /**
+   * The local track, or null. The caller revokes its URL when done with it. A track read ahead is
+   * handed over as it is, loaded into the player's element when it was.
+   */
+  async function loadHymnAudio(hymn: TrackOf, rendition: Rendition, number = 0): Promise<LocalTrack | null> {
     if (!readsLocally()) return null
     const filename = hymnTrackFileName(hymn, number)
     const key = `${rendition}/${filename}`
-    if (ahead?.key === key) {
-      const taken = ahead.url
+    const taken = ahead
+    if (taken?.key === key) {
       ahead = null
-      return taken
+      await taken.read
+      // The player listens to the element from here on.
+      stopListening(taken)
+      return taken.track
     }
     dropAhead()
-    return readTrack(rendition, filename)
+    return await readTrack(rendition, filename)
+  }
+
+  /** Object URL of the local track, or null; the caller revokes it when done. */
+  async function loadHymnAudioBlobUrl(hymn: TrackOf, rendition: Rendition, number = 0): Promise<string | null> {
+    return (await loadHymnAudio(hymn, rendition, number))?.url ?? null
   }
 
   /**
    * Starts reading the local track the user is about to open, so that opening it only has to
    * start playback; `null` drops what was read. Nothing happens outside the desktop program.
    */
-  function readAhead(hymn: (TrackOf & { number: number }) | null, rendition: Rendition) {
+  function readAhead(hymn: (TrackOf & Pick<Hymn, 'id' | 'number' | 'hasAcapella'>) | null, rendition: Rendition) {
     if (!hymn || !readsLocally()) {
       dropAhead()
       return
@@ -86,8 +228,15 @@ export function useHymnAudio() {
     const key = `${rendition}/${filename}`
     if (ahead?.key === key) return
     dropAhead()
-    ahead = { key, url: readTrack(rendition, filename) }
+    const a: Ahead = {
+      key, hymnId: hymn.id, hasAcapella: !!hymn.hasAcapella, rendition, read: Promise.resolve(), track: null, loadFailures: 0, inElement: null, started: false,
+    }
+    a.read = readTrack(rendition, filename).then((track) => {
+      a.track = track
+      loadAhead(a)
+    })
+    ahead = a
   }
 
-  return { isDesktopHost, audioBase, audioUrl, loadHymnAudioBlobUrl, readAhead }
+  return { isDesktopHost, audioBase, audioUrl, loadHymnAudio, loadHymnAudioBlobUrl, readAhead }
 }

@@ -2,6 +2,11 @@
 // Pure functions; useTrackSource wires them to the player's state.
 import type { Rendition } from './catalogue'
 
+/** The rendition a hymn page plays when `wanted` is asked for: the sung track stands in for a missing a cappella one. */
+export function playedRendition(wanted: Rendition, hasAcapella: boolean): Rendition {
+  return wanted === 'acapella' && !hasAcapella ? 'cantado' : wanted
+}
+
 export interface SourceInput {
   onDesktop: boolean
   /** Object URL of the rendition's local track, once read. */
@@ -24,11 +29,21 @@ export function chooseSource(s: SourceInput): string {
 }
 
 /**
- * What a failing source leads to: on the desktop a local track that fails gives way to the
- * remote one; any other failure leaves the rendition unplayable for now.
+ * How many times a local track is loaded before it counts as unusable. WebKitGTK's media stack
+ * sometimes asks for an empty byte range at the very end of a Blob while it probes the file; the
+ * Blob loader answers that with a failure, which fails the whole load. The same bytes load on the
+ * next attempt, so a failure is only believed when it repeats.
  */
-export function afterSourceError(s: Pick<SourceInput, 'onDesktop' | 'localFailed'>): 'remote' | 'unavailable' {
-  return s.onDesktop && !s.localFailed ? 'remote' : 'unavailable'
+export const LOCAL_LOADS = 3
+
+/**
+ * What a failing source leads to: on the desktop a local track that fails is loaded again, then
+ * gives way to the remote one; any other failure leaves the rendition unplayable for now.
+ * `localFailures` counts the failed loads of the current local track before this one.
+ */
+export function afterSourceError(s: Pick<SourceInput, 'onDesktop' | 'localFailed'> & { localFailures: number }): 'again' | 'remote' | 'unavailable' {
+  if (!s.onDesktop || s.localFailed) return 'unavailable'
+  return s.localFailures + 1 < LOCAL_LOADS ? 'again' : 'remote'
 }
 
 const TRACK_NAMES: Record<Rendition, string> = {

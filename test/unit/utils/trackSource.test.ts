@@ -19,9 +19,11 @@ describe('chooseSource', () => {
 
 describe('afterSourceError', () => {
   it.each([
-    ['a failing local track gives way to the remote one', { onDesktop: true, localFailed: false }, 'remote'],
-    ['a failing remote track on the desktop', { onDesktop: true, localFailed: true }, 'unavailable'],
-    ['a failing remote track on the web', { onDesktop: false, localFailed: false }, 'unavailable'],
+    ['a local track that fails for the first time is loaded again', { onDesktop: true, localFailed: false, localFailures: 0 }, 'again'],
+    ['and again after a second failure', { onDesktop: true, localFailed: false, localFailures: 1 }, 'again'],
+    ['a local track that keeps failing gives way to the remote one', { onDesktop: true, localFailed: false, localFailures: 2 }, 'remote'],
+    ['a failing remote track on the desktop', { onDesktop: true, localFailed: true, localFailures: 0 }, 'unavailable'],
+    ['a failing remote track on the web', { onDesktop: false, localFailed: false, localFailures: 0 }, 'unavailable'],
   ] as const)('%s', (_name, input, expected) => {
     expect(afterSourceError(input)).toBe(expected)
   })

@@ -1,0 +1,217 @@
+// Which local tracks the desktop UI keeps in memory: a stand-in bridge answers "read_hymn_audio" and
+// every object URL made and revoked is counted. Only the current rendition's track may be alive.
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
+import { ref } from 'vue'
+import { useState } from '#imports'
+import { invoke } from '~/utils/host'
+import type { Rendition } from '~/utils/catalogue'
+import type { AudioStatus } from '~/utils/audioPack'
+import { playAhead, useHymnAudio } from '~/composables/useHymnAudio'
+import { useTrackSource } from '~/composables/useTrackSource'
+import { emptyElement, playerElement } from '~/utils/playerElement'
+import { audioStatus } from '../support/audioStatus'
+import { sampleHymn } from '../utils/hymnFixture'
+
+vi.mock('~/utils/host', async (importOriginal) => {
+  const original = await importOriginal<typeof import('~/utils/host')>()
+  return { ...original, invoke: vi.fn() }
+})
+
+const invokeMock = vi.mocked(invoke)
+let made: string[] = []
+let revoked: string[] = []
+const alive = () => made.filter(url => !revoked.includes(url))
+const reads = () => invokeMock.mock.calls.filter(([command]) => command === 'read_hymn_audio').map(([, args]) => args)
+const settle = () => new Promise(resolve => setTimeout(resolve, 0))
+
+beforeEach(() => {
+  window.__ORVELA_HOST__ = {} as NonNullable<Window['__ORVELA_HOST__']>
+  useState<AudioStatus | null>('audio-pack-status').value = audioStatus(1839)
+  made = []
+  revoked = []
+  let n = 0
+  vi.spyOn(URL, 'createObjectURL').mockImplementation(() => {
+    const url = `blob:test/${++n}`
+    made.push(url)
+    return url
+  })
+  vi.spyOn(URL, 'revokeObjectURL').mockImplementation((url) => { revoked.push(url) })
+  // Loading an address into a test DOM element does nothing.
+  vi.spyOn(HTMLMediaElement.prototype, 'load').mockImplementation(() => {})
+  vi.spyOn(HTMLMediaElement.prototype, 'pause').mockImplementation(() => {})
+  vi.spyOn(HTMLMediaElement.prototype, 'play').mockResolvedValue()
+  invokeMock.mockReset()
+  invokeMock.mockImplementation(async (command) => {
+    if (command === 'read_hymn_audio') return Uint8Array.from([0x49, 0x44, 0x33])
+    throw new Error(`orden desconocida: ${command}`)
+  })
+})
+afterEach(async () => {
+  // Whatever a test left read ahead is dropped, and the element let go as a closing hymn page does.
+  useHymnAudio().readAhead(null, 'cantado')
+  await settle()
+  emptyElement(playerElement())
+  delete window.__ORVELA_HOST__
+  useState<AudioStatus | null>('audio-pack-status').value = null
+  vi.restoreAllMocks()
+})
+
+function player(start: Rendition = 'cantado') {
+  const rendition = ref<Rendition>(start)
+  const source = useTrackSource({ hymn: sampleHymn, rendition, offered: ['cantado', 'instrumental', 'acapella'] })
+  return { rendition, source }
+}
+
+describe('local tracks in memory', () => {
+  it('keeps only the current rendition: switching lets the last one go once the new one is there', async () => {
+    const { rendition, source } = player()
+    await source.localStep('cantado')
+    expect(alive()).toEqual([source.sourceUrl.value])
+
+    rendition.value = 'instrumental'
+    // While the new one is read the old one still plays, and is still alive.
+    const step = source.localStep('instrumental')
+    expect(alive()).toHaveLength(1)
+    await step
+    expect(alive()).toEqual([source.sourceUrl.value])
+    expect(source.sourceUrl.value).not.toBe(made[0])
+
+    rendition.value = 'cantado'
+    await source.localStep('cantado')
+    expect(alive()).toEqual([source.sourceUrl.value])
+    expect(reads().map(a => (a as { rendition: string }).rendition)).toEqual(['cantado', 'instrumental', 'cantado'])
+
+    source.releaseLocalUrls()
+    expect(alive()).toEqual([])
+  })
+
+  it('lets go of a track that arrives after the user switched away from its rendition', async () => {
+    const { rendition, source } = player()
+    const step = source.localStep('cantado')
+    rendition.value = 'instrumental'
+    await step
+    expect(made).toHaveLength(1)
+    expect(alive()).toEqual([])
+  })
+
+  it('reads the other renditions to offer them when the current one cannot play, and keeps none of them', async () => {
+    const { source } = player()
+    await source.localStep('cantado')
+    vi.spyOn(console, 'warn').mockImplementation(() => {})
+    // Three failed loads of the local track, then the remote one fails too.
+    for (let i = 0; i < 4; i++) source.sourceError()
+    await vi.waitFor(() => expect(source.notice.value.switches.map(s => s.label)).toEqual(['Cambiar a Instrumental', 'Cambiar a Acapella']))
+    expect(alive()).toEqual([])
+  })
+
+  it('loads a failing local track twice more under a new address before the remote one, and revokes each address', async () => {
+    const { source } = player()
+    await source.localStep('cantado')
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => {})
+    const first = source.sourceUrl.value
+
+    expect(source.sourceError()).toBe('again')
+    const second = source.sourceUrl.value
+    expect(second).toMatch(/^blob:/)
+    expect(second).not.toBe(first)
+    expect(alive()).toEqual([second])
+
+    expect(source.sourceError()).toBe('again')
+    expect(alive()).toEqual([source.sourceUrl.value])
+    expect(warn).not.toHaveBeenCalled()
+
+    expect(source.sourceError()).toBe('remote')
+    expect(source.sourceUrl.value).toMatch(/^https:/)
+    expect(alive()).toEqual([])
+    expect(warn).toHaveBeenCalledWith('[PlayHymn] Pista local (cantado) no disponible; activando stream online...')
+    // The bytes were read once.
+    expect(reads()).toHaveLength(1)
+  })
+})
+
+describe('a track read ahead from the list', () => {
+  const hymn = sampleHymn()
+
+  it('is loaded into the player\'s element and made ready silently, started when its page opens, and handed to the player without a second read', async () => {
+    const play = vi.mocked(HTMLMediaElement.prototype.play)
+    const pause = vi.mocked(HTMLMediaElement.prototype.pause)
+    useHymnAudio().readAhead(hymn, 'cantado')
+    await settle()
+    const el = playerElement()
+    const loaded = el.querySelector('source')?.getAttribute('src')
+    expect(loaded).toBe(made[0])
+    // Played muted until it sounds, then paused at its start.
+    expect(play).toHaveBeenCalledTimes(1)
+    expect(el.muted).toBe(true)
+    el.dispatchEvent(new Event('playing'))
+    expect(pause).toHaveBeenCalled()
+    expect(el.muted).toBe(false)
+
+    expect(playAhead(`/online/${hymn.id}`, () => 'cantado')).toBe(true)
+    expect(play).toHaveBeenCalledTimes(2)
+    expect(el.muted).toBe(false)
+
+    const { source } = player()
+    await source.localStep('cantado')
+    expect(source.sourceUrl.value).toBe(loaded)
+    expect(reads()).toHaveLength(1)
+    expect(alive()).toEqual([loaded])
+  })
+
+  it('ends a warm-up still under way when its page opens: it sounds from the start', async () => {
+    useHymnAudio().readAhead(hymn, 'cantado')
+    await settle()
+    const el = playerElement()
+    expect(el.muted).toBe(true)
+    expect(playAhead(`/online/${hymn.id}`, () => 'cantado')).toBe(true)
+    expect(el.muted).toBe(false)
+    // The end of the warm-up no longer pauses it.
+    el.dispatchEvent(new Event('playing'))
+    expect(HTMLMediaElement.prototype.pause).not.toHaveBeenCalled()
+  })
+
+  it.each([
+    ['the page asks for another rendition', () => 'instrumental' as const],
+    ['the page stays silent (lyrics only)', () => null],
+  ])('is not started when %s', async (_name, wanted) => {
+    useHymnAudio().readAhead(hymn, 'cantado')
+    await settle()
+    expect(playerElement().querySelector('source')?.getAttribute('src')).toBe(made[0])
+    const play = vi.mocked(HTMLMediaElement.prototype.play)
+    play.mockClear()
+    expect(playAhead(`/online/${hymn.id}`, wanted)).toBe(false)
+    expect(play).not.toHaveBeenCalled()
+  })
+
+  it('is dropped, its address revoked and the element emptied, when the number changes or another page opens', async () => {
+    const audio = useHymnAudio()
+    audio.readAhead(hymn, 'cantado')
+    await settle()
+    audio.readAhead({ ...hymn, id: 8, number: 8, mp3Filename: '008.mp3' }, 'cantado')
+    await settle()
+    expect(revoked).toEqual([made[0]])
+    expect(playerElement().querySelector('source')?.getAttribute('src')).toBe(made[1])
+
+    expect(playAhead('/orden-del-culto', () => 'cantado')).toBe(false)
+    await settle()
+    expect(alive()).toEqual([])
+    expect(playerElement().querySelector('source')).toBeNull()
+  })
+
+  it('loads a track that fails while waiting again under a new address, and lets the element go after the last try', async () => {
+    useHymnAudio().readAhead(hymn, 'cantado')
+    await settle()
+    const fail = () => playerElement().querySelector('source')!.dispatchEvent(new Event('error'))
+    fail()
+    expect(alive()).toEqual([made[1]])
+    expect(playerElement().querySelector('source')?.getAttribute('src')).toBe(made[1])
+    fail()
+    fail()
+    expect(playerElement().querySelector('source')).toBeNull()
+    // The player still gets the bytes, to try once more on its own.
+    const { source } = player()
+    await source.localStep('cantado')
+    expect(source.sourceUrl.value).toBe(made[2])
+    expect(reads()).toHaveLength(1)
+  })
+})

@@ -2,6 +2,7 @@
 // without a track, the latency offset, and the state message that the projection window draws
 // from. Pure: no Vue, no window; times in seconds, offsets and clocks in milliseconds.
 import { isRendition, type Rendition } from './catalogue'
+import { partAt, type Step } from './lyrics'
 
 export type ScreenMode = 'normal' | 'black' | 'blank'
 /** What the projection shows once a hymn is over. */
@@ -94,17 +95,6 @@ function trackTimeFor(stageTime: number, offsetMs: number): number {
 }
 
 // --- parts ---------------------------------------------------------------------------
-
-export interface Step { timestamp: number }
-
-/** Index of the part sung at `time` (the last step started by then), -1 before the first. */
-export function partAt(steps: readonly Step[], time: number): number {
-  let at = -1
-  for (let k = 0; k < steps.length; k++) {
-    if (steps[k]!.timestamp <= time) at = k
-  }
-  return at
-}
 
 // A seek lands this far into the part, so that rounding in the element never leaves the
 // previous part on screen.

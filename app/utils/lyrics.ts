@@ -195,19 +195,24 @@ export function lyricDensity(content: string): LyricDensity {
   return 'regular'
 }
 
+export interface Step { timestamp: number }
+
+/** Index of the part sung at `time` (the last step started by then), -1 before the first. */
+export function partAt(steps: readonly Step[], time: number): number {
+  let at = -1
+  for (let k = 0; k < steps.length; k++) {
+    if (steps[k]!.timestamp <= time) at = k
+  }
+  return at
+}
+
 /** The sequence step being sung at time t, or null (before the first step, or unresolvable). */
 export function currentItem(
   sequenceRecord: SequenceRecord | null | undefined,
   time: number,
   trackDuration: number,
 ): CurrentItem | null {
-  const steps = sequenceRecord?.sequence
-  if (!steps || steps.length === 0) return null
-  let at = -1
-  for (let k = 0; k < steps.length; k++) {
-    if (steps[k]!.timestamp <= time) at = k
-  }
-  return stepItem(sequenceRecord, at, trackDuration)
+  return stepItem(sequenceRecord, partAt(sequenceRecord?.sequence ?? [], time), trackDuration)
 }
 
 /** The sequence step at `index` as the stage shows it, or null (out of range, or unresolvable). */

@@ -9,7 +9,6 @@ import {
   liveKeyAction,
   LIVE_KEYS,
   messageClock,
-  partAt,
   readStageMessage,
   scenePart,
   stageScene,
@@ -18,6 +17,7 @@ import {
   type LiveState,
   type StageMessage,
 } from '../../../app/utils/liveStage'
+import { partAt } from '../../../app/utils/lyrics'
 import { sampleHymn } from './hymnFixture'
 
 // Steps at 10.48, 20.48, 30.48, 40.48, 50.48, 60.48.
@@ -91,19 +91,6 @@ describe('latency offset', () => {
     [20, -250, 20.25],
   ])('track %s s with %s ms lights the word of %s s', (track, offset, lit) => {
     expect(highlightTime(track, offset)).toBeCloseTo(lit, 9)
-  })
-})
-
-describe('partAt', () => {
-  it.each([
-    [0, -1],
-    [10.47, -1],
-    [10.48, 0],
-    [29.99, 1],
-    [60.48, 5],
-    [999, 5],
-  ])('at %s s the part is %s', (t, part) => {
-    expect(partAt(steps, t)).toBe(part)
   })
 })
 

@@ -7,6 +7,7 @@ import {
   findCurrentCueIndex,
   lyricDensity,
   normalizeWord,
+  partAt,
   stepItem,
   splitLyricLines,
   wordRows,
@@ -45,6 +46,20 @@ describe('splitLyricLines', () => {
     ['empty text', '', []],
   ])('%s', (_name, text, expected) => {
     expect(splitLyricLines(text)).toEqual(expected)
+  })
+})
+
+describe('partAt', () => {
+  // Steps at 10.48, 20.48, 30.48, 40.48, 50.48, 60.48.
+  it.each([
+    [0, -1],
+    [10.47, -1],
+    [10.48, 0],
+    [29.99, 1],
+    [60.48, 5],
+    [999, 5],
+  ])('at %s s the part is %s', (t, part) => {
+    expect(partAt(hymn.sequence, t)).toBe(part)
   })
 })
 

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 
 #include <ostream>
+#include <string_view>
 #include <vector>
 
 #include "base/handle.hpp"
@@ -51,36 +52,44 @@ TEST(Handle, FdIsClosedWithItsOwner) {
   EXPECT_FALSE(none);
 }
 
-struct DecodeCase {
+// A text in and the text expected out of a conversion, named by the text in (bytes outside
+// printable ASCII as \xNN, so that names stay readable whatever the case holds).
+struct TextCase {
   std::string in, out;
-  friend void PrintTo(const DecodeCase& c, std::ostream* os) { *os << c.in; }
+  friend void PrintTo(const TextCase& c, std::ostream* os) {
+    static constexpr std::string_view kHex = "0123456789ABCDEF";
+    for (const unsigned char ch : c.in) {
+      if (ch >= 0x20 && ch < 0x7F) {
+        *os << ch;
+      } else {
+        *os << "\\x" << kHex[ch >> 4] << kHex[ch & 0xF];
+      }
+    }
+  }
 };
-class PercentDecode : public testing::TestWithParam<DecodeCase> {};
+
+class PercentDecode : public testing::TestWithParam<TextCase> {};
 TEST_P(PercentDecode, DecodesEscapesAndKeepsStrayPercents) {
   EXPECT_EQ(percent_decode(GetParam().in), GetParam().out);
 }
 INSTANTIATE_TEST_SUITE_P(Table, PercentDecode,
-                         testing::Values(DecodeCase{"/online%2F12", "/online/12"}, DecodeCase{"%41%62", "Ab"},
-                                         DecodeCase{"100%", "100%"}, DecodeCase{"%4", "%4"},
-                                         DecodeCase{"%zz%41", "%zzA"}, DecodeCase{"%C3%B1", "\xC3\xB1"}));
+                         testing::Values(TextCase{"/online%2F12", "/online/12"}, TextCase{"%41%62", "Ab"},
+                                         TextCase{"100%", "100%"}, TextCase{"%4", "%4"},
+                                         TextCase{"%zz%41", "%zzA"}, TextCase{"%C3%B1", "\xC3\xB1"}));
 
-struct LossyCase {
-  std::string in, out;
-  friend void PrintTo(const LossyCase& c, std::ostream* os) { *os << c.out; }
-};
-class Utf8Lossy : public testing::TestWithParam<LossyCase> {};
+class Utf8Lossy : public testing::TestWithParam<TextCase> {};
 TEST_P(Utf8Lossy, ReplacesInvalidSequences) {
   EXPECT_EQ(utf8_lossy(GetParam().in), GetParam().out);
   EXPECT_EQ(is_valid_utf8(GetParam().in), GetParam().in == GetParam().out);
 }
 INSTANTIATE_TEST_SUITE_P(
     Table, Utf8Lossy,
-    testing::Values(LossyCase{"plain/ascii", "plain/ascii"},
-                      LossyCase{"m\xC3\xBAsica", "m\xC3\xBAsica"},
-                      LossyCase{"a\xFF" "b", "a\xEF\xBF\xBD" "b"},
+    testing::Values(TextCase{"plain/ascii", "plain/ascii"},
+                      TextCase{"m\xC3\xBAsica", "m\xC3\xBAsica"},
+                      TextCase{"a\xFF" "b", "a\xEF\xBF\xBD" "b"},
                       // a cut-off three-byte sequence is one replacement
-                      LossyCase{"a\xE2\x82", "a\xEF\xBF\xBD"},
+                      TextCase{"a\xE2\x82", "a\xEF\xBF\xBD"},
                       // overlong and surrogate encodings are invalid
-                      LossyCase{"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},
-                      LossyCase{"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
-                      LossyCase{"\xF0\x9F\x8E\xB5", "\xF0\x9F\x8E\xB5"}));
+                      TextCase{"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},
+                      TextCase{"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+                      TextCase{"\xF0\x9F\x8E\xB5", "\xF0\x9F\x8E\xB5"}));

@@ -4,6 +4,7 @@ import { expect as baseExpect, test, type Page } from '@playwright/test'
 import {
   audioState, fulfilMp3, loadCatalogue, pickHymn, playingPast, serveAudio, serveCatalogue, toneMp3, withHymn,
 } from './fixtures/hymnPage'
+import { holdRequests } from './fixtures/hold'
 
 // Media start-up is slow on a loaded machine: waits are generous, never the reason to pass.
 const expect = baseExpect.configure({ timeout: 20_000 })
@@ -56,13 +57,8 @@ test.describe('hymn player: playback', () => {
 
   test('the clock shows 00:00 and the loading badge until the duration is known', async ({ page, request }) => {
     const hymn = pickHymn(await loadCatalogue(request))
-    let release!: () => void
-    const held = new Promise<void>((resolve) => { release = resolve })
     const body = toneMp3(75)
-    await page.route('https://audio.orvela.example/**', async (route) => {
-      await held
-      await fulfilMp3(route, body)
-    })
+    const release = await holdRequests(page, 'https://audio.orvela.example/**', route => fulfilMp3(route, body))
     await page.goto(`/online/${hymn.id}`)
     await expect(page.getByText('Cargando audio...')).toBeVisible()
     await expect(page.getByTestId('duration')).toHaveText('00:00')

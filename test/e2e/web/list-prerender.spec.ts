@@ -1,16 +1,12 @@
 // The hymn list paints from its HTML: the first cards and the collection's size are built into the
 // page, so nothing waits for the catalogue, and the cards do not move when it arrives.
 import { expect, test } from '@playwright/test'
+import { holdRequests } from './fixtures/hold'
 
 test.use({ serviceWorkers: 'block' })
 
 test('with the catalogue held back, the list already shows its first cards, and they stay put when it arrives', async ({ page }) => {
-  let release!: () => void
-  const held = new Promise<void>((resolve) => { release = resolve })
-  await page.route('**/data/himnos.json', async (route) => {
-    await held
-    await route.continue()
-  })
+  const release = await holdRequests(page, '**/data/himnos.json')
   await page.goto('/online')
   const cards = page.getByTestId('results').getByRole('listitem')
   await expect(cards).toHaveCount(20)
@@ -31,12 +27,7 @@ test('with the catalogue held back, the list already shows its first cards, and 
 })
 
 test('before the catalogue, the list searches its own records by number and title; the lyrics are searched once the catalogue is here', async ({ page }) => {
-  let release!: () => void
-  const held = new Promise<void>((resolve) => { release = resolve })
-  await page.route('**/data/himnos.json', async (route) => {
-    await held
-    await route.continue()
-  })
+  const release = await holdRequests(page, '**/data/himnos.json')
   const index = page.waitForResponse('**/data/indice.json')
   await page.goto('/online')
   const { hymns } = await (await index).json() as { hymns: { number: number, title: string, excerpt: string }[] }

@@ -1,5 +1,6 @@
 // The web site frame: landing page, colour mode, install offer, documentation and error view.
 import { expect as baseExpect, test, type Page } from '@playwright/test'
+import { holdRequests } from './fixtures/hold'
 
 const expect = baseExpect.configure({ timeout: 15_000 })
 
@@ -65,13 +66,8 @@ test.describe('landing page', () => {
 
   test('"Online" in the header shows a spinner until the hymn list opens', async ({ page }) => {
     await page.goto('/')
-    let release!: () => void
-    const held = new Promise<void>((r) => { release = r })
     // Hold the list page's data so that the moment between click and route change is visible.
-    await page.route('**/online/_payload.json*', async (route) => {
-      await held
-      await route.continue()
-    })
+    const release = await holdRequests(page, '**/online/_payload.json*')
     const online = page.getByTestId('nav-online')
     await expect(online.locator('.animate-spin')).toHaveCount(0)
     await online.click()

@@ -10,13 +10,28 @@ import { median, record, referencePage } from './rows.mjs'
 
 const runs = Number(process.env.RUNS ?? 5)
 
+// DETAIL=1: where a start went, from the moment the session was asked for: the page's navigation
+// start (the program and its web process starting), its load event and first paint.
+async function detail(app, label, wallStart) {
+  if (!process.env.DETAIL) return
+  const out = await app.run(() => ({
+    origin: performance.timeOrigin,
+    load: performance.getEntriesByType('navigation')[0]?.loadEventEnd,
+    paint: performance.getEntriesByType('paint')[0]?.startTime,
+  }))
+  const { origin, load, paint } = out.v
+  console.error(`${label}: navigation +${Math.round(origin - wallStart)} ms, load +${Math.round(origin - wallStart + load)} ms, first paint +${Math.round(origin - wallStart + paint)} ms`)
+}
+
 async function appStart() {
   const app = new Desktop()
   await app.startEnvironment()
   const t0 = performance.now()
+  const wall = Date.now()
   await app.openSession()
   await app.waitFor(() => location.pathname.startsWith('/online') && document.querySelectorAll('[role=list] > *').length >= 20, { interval: 20, timeout: 60000 })
   const ms = performance.now() - t0
+  await detail(app, 'program', wall)
   await app.stop()
   app.cleanup()
   return ms
@@ -26,9 +41,11 @@ async function referenceStart(page) {
   const app = new Desktop()
   await app.startEnvironment()
   const t0 = performance.now()
+  const wall = Date.now()
   await app.openSession({ binary: join(ROOT, 'host/build/bench/minimal_webview'), args: [page, '--automation'] })
   await app.waitFor(() => document.readyState === 'complete' && document.querySelector('h1')?.textContent === 'Referencia', { interval: 20, timeout: 60000 })
   const ms = performance.now() - t0
+  await detail(app, 'reference', wall)
   await app.stop()
   app.cleanup()
   return ms

@@ -1,9 +1,11 @@
 // Proportional memory (PSS) of the host and its WebKit processes while a hymn plays from the
-// local library, against the minimal WebKitGTK program showing a static page. Medians of RUNS.
+// local library into a private sound server, opened from the search bar as a person does,
+// against the minimal WebKitGTK program showing a static page. Medians of RUNS.
 import { execFileSync, spawn } from 'node:child_process'
 import { mkdirSync, readFileSync } from 'node:fs'
 import { join } from 'node:path'
-import { Desktop, APP_BINARY, ROOT } from '../test/e2e/desktop/driver.mjs'
+import { Desktop, APP_BINARY, ROOT, makeXdg } from '../test/e2e/desktop/driver.mjs'
+import { startSoundServer } from '../test/e2e/desktop/rehearsal-page.mjs'
 import { median, record, referencePage } from './rows.mjs'
 import { totalPss as total, treePss } from './pss.mjs'
 
@@ -11,30 +13,42 @@ const runs = Number(process.env.RUNS ?? 3)
 const sleep = ms => new Promise(r => setTimeout(r, ms))
 
 async function ours() {
-  const app = new Desktop()
-  await app.start()
+  const xdg = makeXdg()
+  const sound = await startSoundServer(join(xdg.root, 'sound'))
+  const app = new Desktop({ xdg, env: { PULSE_SERVER: sound.address } })
   try {
     const catalogue = JSON.parse(readFileSync(join(ROOT, 'public/data/himnos.json'), 'utf8'))
     const hymn = catalogue.hymns[0]
-    const lib = join(app.xdg.data, 'org.orvela.Zorvana', 'orvela')
-    const wav = join(app.xdg.root, 'tone.wav')
+    const lib = join(xdg.data, 'org.orvela.Zorvana', 'orvela')
+    const wav = join(xdg.root, 'tone.wav')
     execFileSync('sox', ['-n', '-r', '22050', '-c', '1', wav, 'synth', '120', 'sine', '330'])
     for (const r of ['cantado', 'instrumental', 'acapella']) {
       mkdirSync(join(lib, r), { recursive: true })
       execFileSync('lame', ['--silent', '-b', '32', wav, join(lib, r, hymn.mp3Filename)])
     }
-    await app.navigate(`app://localhost/online/${hymn.id}`)
-    // The local track is loaded into the page; with no sound device it may not advance.
-    await app.waitFor(() => {
+    await app.start()
+    // Opened as a person does: the number typed into the search bar, then Enter.
+    await app.waitFor(() => document.querySelectorAll('[role=list] > *').length >= 20 && !!document.querySelector('#searchHymn'), { timeout: 60000 })
+    await sleep(800)
+    const element = await app.sessionRequest('POST', '/element', { using: 'css selector', value: '#searchHymn' })
+    const id = Object.values(element)[0]
+    await app.sessionRequest('POST', `/element/${id}/value`, { text: String(hymn.number) })
+    await sleep(400)
+    await app.sessionRequest('POST', `/element/${id}/value`, { text: '\uE007' })
+    const playing = () => {
       const a = document.querySelector('audio')
-      return a && a.currentSrc.startsWith('blob:') && a.readyState >= 1
-    }, { timeout: 60000 })
+      return !!a && a.currentSrc.startsWith('blob:') && !a.paused && a.currentTime > 0.5
+    }
+    await app.waitFor(playing, { timeout: 60000 })
     await sleep(3000)
+    const still = await app.run(playing)
+    if (!still.ok || !still.v) throw new Error('the track stopped playing before the reading')
     const hostPid = Number(execFileSync('pgrep', ['-n', '-f', APP_BINARY], { encoding: 'utf8' }).trim())
     return treePss(hostPid)
   }
   finally {
     await app.stop()
+    await sound.stop()
     app.cleanup()
   }
 }

@@ -98,7 +98,10 @@ try {
       console.error(hymn.number, Object.entries(m.v).map(([k, v]) => `${k}+${Math.round(v - base)}`).join(' '), `sounding+${Math.round(out.v.at - base)} seen+${Math.round(out.v.seen - base)}`)
     }
 
-    // The floor: the same element with the track loaded, paused at the start, play() to "playing".
+    // The floor: the same element with the track loaded, paused at the start, play() to "playing";
+    // once the hymn page has taken the element over (the track may sound before it is drawn).
+    await app.waitFor(() => location.pathname !== '/online' && !!document.querySelector('[data-testid=control-bar]'), { timeout: 20000 })
+    await sleep(300)
     const ref = await app.run(async () => {
       const el = document.querySelector('audio')
       el.pause()

@@ -81,7 +81,8 @@ function dropAhead() {
 function loadAhead(a: Ahead) {
   const el = playerElement()
   // Only into an idle element: a hymn page's own track is never replaced from here.
-  if (ahead !== a || !a.track || (!a.inElement && loadedAddress(el) !== '')) return
+  if (ahead !== a || !a.track || (!a.inElement && !warmingUp && loadedAddress(el) !== '')) return
+  stopWarmUp()
   stopListening(a)
   const stopFailures = loadAddress(el, a.track.url, () => {
     if (ahead !== a || !a.track) return
@@ -120,6 +121,44 @@ function warm(el: HTMLAudioElement): () => void {
     el.removeEventListener('playing', ready)
     el.muted = false
   }
+}
+
+// A second of silence as MP3 frames (MPEG-1 layer III, 128 kbit/s, 44.1 kHz, no side data).
+function silence(): string {
+  const frame = new Uint8Array(417)
+  frame.set([0xFF, 0xFB, 0x90, 0x00])
+  const frames = Array.from({ length: 38 }, () => String.fromCharCode(...frame)).join('')
+  return `data:audio/mpeg;base64,${btoa(frames)}`
+}
+
+let warmingUp = false
+let stopWarmUp = () => {}
+
+/**
+ * The first track of a run is slow to start: the media stack starts up with it (about half a
+ * second). Silence played muted through the idle player's element pays for that before anyone
+ * opens a hymn. A track read ahead meanwhile takes the element over.
+ */
+export function warmUpPlayer() {
+  const el = playerElement()
+  if (ahead || warmingUp || loadedAddress(el) !== '') return
+  warmingUp = true
+  const done = () => {
+    if (!warmingUp) return
+    stopWarmUp()
+    emptyElement(el)
+  }
+  const stopFailures = loadAddress(el, silence(), done)
+  el.addEventListener('playing', done)
+  stopWarmUp = () => {
+    warmingUp = false
+    stopFailures()
+    el.removeEventListener('playing', done)
+    el.muted = false
+    stopWarmUp = () => {}
+  }
+  el.muted = true
+  el.play().catch(done)
 }
 
 /** Where the list opens a hymn. */

@@ -6,7 +6,7 @@ import { useState } from '#imports'
 import { invoke } from '~/utils/host'
 import type { Rendition } from '~/utils/catalogue'
 import type { AudioStatus } from '~/utils/audioPack'
-import { playAhead, useHymnAudio } from '~/composables/useHymnAudio'
+import { playAhead, useHymnAudio, warmUpPlayer } from '~/composables/useHymnAudio'
 import { useTrackSource } from '~/composables/useTrackSource'
 import { emptyElement, playerElement } from '~/utils/playerElement'
 import { audioStatus } from '../support/audioStatus'
@@ -213,5 +213,24 @@ describe('a track read ahead from the list', () => {
     await source.localStep('cantado')
     expect(source.sourceUrl.value).toBe(made[2])
     expect(reads()).toHaveLength(1)
+  })
+
+  it('takes the element over from the start-up warm-up, which lets the element go once it sounds when nothing is read ahead', async () => {
+    const el = playerElement()
+    warmUpPlayer()
+    expect(el.querySelector('source')?.getAttribute('src')).toMatch(/^data:audio\/mpeg;base64,/)
+    expect(el.muted).toBe(true)
+    el.dispatchEvent(new Event('playing'))
+    expect(el.querySelector('source')).toBeNull()
+    expect(el.muted).toBe(false)
+
+    warmUpPlayer()
+    useHymnAudio().readAhead(hymn, 'cantado')
+    await settle()
+    expect(el.querySelector('source')?.getAttribute('src')).toBe(made[0])
+    // The warm-up's end no longer empties it.
+    el.dispatchEvent(new Event('playing'))
+    expect(el.querySelector('source')?.getAttribute('src')).toBe(made[0])
+    expect(made).toHaveLength(1)
   })
 })

@@ -1,12 +1,11 @@
 // Enter on the hymn list to the track playing, in the real window with a local library and a
 // private sound server: a number is typed with real key presses, a person's pause, then Enter;
-// timed in the page from the Enter key to the moment the local track started to sound, read off
-// the element's own clock (the wall time of the first frame that sees it playing, less its
-// position): a page busy drawing itself sees a track that started under it only later. The frame
-// that saw it is reported too. Reference, in the same window and run: that element, its track
-// loaded and paused at the start, from play() to "playing" (the floor of starting playback in
-// this WebKit).
-import { execFileSync } from 'node:child_process'
+// timed from the Enter key the page saw to the first sound of the track at the sound server (its
+// sink's monitor, recorded as it plays). The page's own view is in the note: its element's clock
+// (the first frame that sees it playing, less its position) runs late while the page is drawn.
+// Reference, in the same window and run, timed the same way: that element, its track loaded and
+// paused at the start, from play() to its first sound (play() to "playing" is in the note).
+import { execFileSync, spawn } from 'node:child_process'
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs'
 import { join } from 'node:path'
 import { Desktop, ROOT, makeXdg } from '../test/e2e/desktop/driver.mjs'
@@ -31,10 +30,40 @@ mkdirSync(lib, { recursive: true })
 for (const h of picked) writeFileSync(join(lib, hymnTrackFileName(h, h.number)), track)
 
 const sound = await startSoundServer(join(xdg.root, 'sound'))
+
+// What reaches the sink: the wall-clock time of the first sample above a whisper since listen().
+const RATE = 44100
+const recorder = spawn('parec', ['--raw', '--format=s16le', `--rate=${RATE}`, '--channels=1', '--latency-msec=5', '-d', '@DEFAULT_MONITOR@'],
+  { env: { ...process.env, PULSE_SERVER: sound.address }, stdio: ['ignore', 'pipe', 'ignore'] })
+let heardAt = null
+let listening = false
+recorder.stdout.on('data', (chunk) => {
+  const arrived = Date.now()
+  if (!listening || heardAt !== null) return
+  for (let i = 0; i + 1 < chunk.length; i += 2) {
+    if (Math.abs(chunk.readInt16LE(i)) > 500) {
+      heardAt = arrived - (chunk.length - i) / 2 / RATE * 1000
+      return
+    }
+  }
+})
+function listen() {
+  heardAt = null
+  listening = true
+}
+async function heard(timeout = 5000) {
+  const end = Date.now() + timeout
+  while (heardAt === null && Date.now() < end) await sleep(10)
+  listening = false
+  return heardAt
+}
+
 const app = await new Desktop({ xdg, env: { PULSE_SERVER: sound.address } }).start()
 const ours = []
+const clockAt = []
 const seenAt = []
 const floor = []
+const floorEvent = []
 const failed = []
 try {
   for (const hymn of picked) {
@@ -59,6 +88,7 @@ try {
     await app.sessionRequest('POST', `/element/${id}/value`, { text: String(hymn.number) })
     await sleep(400)
     const sent = performance.timeOrigin + performance.now()
+    listen()
     await app.sessionRequest('POST', `/element/${id}/value`, { text: '\uE007' })
     const out = await app.run(() => new Promise((resolve, reject) => {
       const t = setTimeout(() => {
@@ -91,34 +121,52 @@ try {
     }
     // From the key event the page saw; from the moment Enter was sent when the page saw none.
     const base = out.v.enter ?? sent
-    ours.push(out.v.at - base)
+    const sounded = await heard()
+    if (sounded === null) {
+      failed.push(`${hymn.number}: nothing reached the sound server`)
+      continue
+    }
+    ours.push(sounded - base)
+    clockAt.push(out.v.at - base)
     seenAt.push(out.v.seen - base)
     if (process.env.DETAIL) {
       const m = await app.run(() => window.__marks)
-      console.error(hymn.number, Object.entries(m.v).map(([k, v]) => `${k}+${Math.round(v - base)}`).join(' '), `sounding+${Math.round(out.v.at - base)} seen+${Math.round(out.v.seen - base)}`)
+      console.error(hymn.number, Object.entries(m.v).map(([k, v]) => `${k}+${Math.round(v - base)}`).join(' '),
+        `heard+${Math.round(sounded - base)} clock+${Math.round(out.v.at - base)} seen+${Math.round(out.v.seen - base)}`)
     }
 
     // The floor: the same element with the track loaded, paused at the start, play() to "playing";
     // once the hymn page has taken the element over (the track may sound before it is drawn).
     await app.waitFor(() => location.pathname !== '/online' && !!document.querySelector('[data-testid=control-bar]'), { timeout: 20000 })
     await sleep(300)
-    const ref = await app.run(async () => {
+    const rewound = await app.run(async () => {
       const el = document.querySelector('audio')
       el.pause()
       el.currentTime = 0
       await new Promise(resolve => (el.seeking ? el.addEventListener('seeked', resolve, { once: true }) : resolve()))
+      return true
+    })
+    if (!rewound.ok) throw new Error(rewound.e)
+    // The last of the track's sound leaves the sink first.
+    await sleep(300)
+    listen()
+    const ref = await app.run(async () => {
+      const el = document.querySelector('audio')
       const t0 = performance.now()
       await new Promise((resolve, reject) => {
         el.addEventListener('playing', resolve, { once: true })
         el.play().catch(reject)
       })
-      return performance.now() - t0
+      return { at: performance.timeOrigin + t0, playing: performance.now() - t0 }
     })
     if (!ref.ok) throw new Error(ref.e)
-    floor.push(ref.v)
+    const refHeard = await heard()
+    if (refHeard !== null) floor.push(refHeard - ref.v.at)
+    floorEvent.push(ref.v.playing)
   }
 }
 finally {
+  recorder.kill('SIGTERM')
   await app.stop()
   await sound.stop()
   app.cleanup()
@@ -126,8 +174,9 @@ finally {
 record({
   group: 'Start and memory (real window)', figure: `Enter on the list to the local track playing (${(track.length / 1e6).toFixed(1)} MB)`, unit: 'ms',
   value: median(ours), runs: ours.length,
-  reference: 'same element, track loaded: play() to playing', refValue: median(floor),
-  note: `a number typed with real keys, 400 ms before Enter; start of the sound read off the element's clock; all runs: ${ours.map(v => v.toFixed(0)).join(', ')} ms;`
-    + ` first frame that saw it playing: median ${median(seenAt).toFixed(0)} ms (${seenAt.map(v => v.toFixed(0)).join(', ')})`
+  reference: 'same element, track loaded: play() to its first sound', refValue: median(floor),
+  note: `a number typed with real keys, 400 ms before Enter; first sound at the sound server; all runs: ${ours.map(v => v.toFixed(0)).join(', ')} ms;`
+    + ` the page's view: its element's clock started at median ${median(clockAt).toFixed(0)} ms, the first frame that saw it playing median ${median(seenAt).toFixed(0)} ms;`
+    + ` reference play() to "playing" median ${median(floorEvent).toFixed(0)} ms`
     + (failed.length ? `; ${failed.length} of ${picked.length} did not play the local track (${failed.join(' | ')})` : ''),
 })

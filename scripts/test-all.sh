@@ -10,6 +10,9 @@ find host/src -name '*.cpp' -o -name '*.hpp' | sort | xargs clang-format-16 --dr
 
 make --no-print-directory host-test
 
+echo "== host static analysis (clang-tidy, any finding fails)"
+JOBS=$JOBS bash scripts/tidy-host.sh
+
 echo "== host unit tests"
 ctest --test-dir host/build --output-on-failure -j "$JOBS"
 

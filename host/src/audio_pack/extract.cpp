@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -193,20 +194,14 @@ bool is_temporary_name(std::string_view name) {
   name.remove_suffix(4);
   const auto dot = name.rfind('.');
   if (dot == std::string_view::npos || dot + 1 == name.size()) return false;
-  for (char c : name.substr(dot + 1)) {
-    if (c < '0' || c > '9') return false;
-  }
+  if (!std::ranges::all_of(name.substr(dot + 1), [](char c) { return c >= '0' && c <= '9'; })) return false;
   // What is left is the rendition, "_" and a track's file name, which ends in ".mp3".
   const std::string_view track = name.substr(0, dot);
-  const std::string lowered = detail::ascii_lower(track);
-  for (std::string_view rendition : detail::kRenditions) {
+  if (!detail::ascii_lower(track).ends_with(".mp3")) return false;
+  return std::ranges::any_of(detail::kRenditions, [track](std::string_view rendition) {
     const std::size_t prefix = rendition.size() + 1;
-    if (track.size() > prefix + 4 && track.starts_with(rendition) && track[rendition.size()] == '_' &&
-        lowered.ends_with(".mp3")) {
-      return true;
-    }
-  }
-  return false;
+    return track.size() > prefix + 4 && track.starts_with(rendition) && track[rendition.size()] == '_';
+  });
 }
 
 // Temporary files of an extraction that never ended (the process was killed) would stay for
@@ -233,8 +228,146 @@ std::string entry_name_text(const detail::RawEntry& raw, const char* cp437) {
   return cp437;
 }
 
-std::string destination_text(const fs::path& library_dir, const Placement& placement) {
-  return path_text(library_dir / placement.rendition / placement.file_name);
+// The archive once both readers agree on it and it holds nothing that cannot be read.
+struct CheckedArchive {
+  Archive archive;
+  std::vector<detail::RawEntry> entries;
+};
+
+std::expected<CheckedArchive, std::string> open_checked(const Fd& zip) {
+  auto layout = detail::scan_zip_layout(zip.get());
+  auto opened = open_reader(zip.get(), layout ? layout->prefix : 0);
+  if (!opened) return std::unexpected("Archivo ZIP invalido: " + opened.error());
+  if (!layout) return std::unexpected("Archivo ZIP invalido: " + layout.error().reason);
+  const zip_int64_t signed_entries = zip_get_num_entries(opened->get(), 0);
+  const auto entries = static_cast<std::uint64_t>(std::max<zip_int64_t>(signed_entries, 0));
+  if (entries != layout->entries.size()) {
+    return std::unexpected(
+        std::string("Archivo ZIP invalido: el directorio central no coincide con el registro final"));
+  }
+  for (const detail::RawEntry& raw : layout->entries) {
+    if (raw.method == detail::kMethodDeflate64) return std::unexpected(std::string(kDeflate64Text));
+  }
+  return CheckedArchive{std::move(*opened), std::move(layout->entries)};
+}
+
+// Where one track goes: its own name in its rendition's folder, and a temporary name of this
+// entry's in the library folder until it is complete.
+struct Target {
+  fs::path destination;
+  fs::path temporary;
+};
+
+std::optional<Target> target_of(const fs::path& library_dir, const Placement& placement, std::uint64_t index) {
+  std::string temp_name = std::string(placement.rendition) + "/" + placement.file_name;
+  for (char& c : temp_name) {
+    if (c == '/' || c == '\\') c = '_';
+  }
+  temp_name += '.';
+  temp_name += std::to_string(index);
+  temp_name += ".tmp";
+  const fs::path rendition_dir = library_dir / placement.rendition;
+  Target target{rendition_dir / placement.file_name, library_dir / temp_name};
+  // Both names are single components by construction; keep it that way.
+  if (target.destination.parent_path() != rendition_dir || target.temporary.parent_path() != library_dir) {
+    return std::nullopt;
+  }
+  return target;
+}
+
+// Where each entry goes, decided before anything is written, so that the whole pack can be
+// weighed against the free space first.
+struct ExtractPlan {
+  std::vector<std::optional<Target>> targets;  // one per entry, empty for what is no track
+  std::uint64_t declared_total = 0;
+  std::optional<fs::path> first_destination;
+};
+
+ExtractPlan plan_extraction(zip_t* za, const std::vector<detail::RawEntry>& entries, const fs::path& library_dir) {
+  ExtractPlan plan;
+  plan.targets.resize(entries.size());
+  for (std::uint64_t index = 0; index < entries.size(); ++index) {
+    const detail::RawEntry& raw = entries[index];
+    if (raw.name.find('\0') != std::string::npos) continue;
+    const char* cp437 = zip_get_name(za, index, ZIP_FL_ENC_STRICT);
+    if (cp437 == nullptr) continue;  // reported when the entry is reached
+    const std::string name = entry_name_text(raw, cp437);
+    const bool backslash_separates = !raw.utf8_flag && name.find('/') == std::string::npos;
+    const auto placement = place_entry(name, backslash_separates);
+    // A link entry would be written as a file holding its target's name; it is no track.
+    if (!placement || is_symlink_entry(za, index)) continue;
+    auto target = target_of(library_dir, *placement, index);
+    if (!target) continue;
+    plan.declared_total = raw.size > UINT64_MAX - plan.declared_total ? UINT64_MAX : plan.declared_total + raw.size;
+    if (!plan.first_destination) plan.first_destination = target->destination;
+    plan.targets[index] = std::move(target);
+  }
+  return plan;
+}
+
+// The tracks must fit with the reserve to spare; the text names the first one.
+std::expected<void, std::string> check_room(const fs::path& library_dir, const ExtractPlan& plan,
+                                            std::uint64_t reserve) {
+  if (!plan.first_destination) return {};
+  const auto free = detail::free_bytes_at(library_dir);
+  if (free && (*free < reserve || *free - reserve < plan.declared_total)) {
+    return std::unexpected("Error escribiendo " + path_text(*plan.first_destination) + ": " +
+                           detail::system_error_text(ENOSPC));
+  }
+  return {};
+}
+
+// The rendition folders, without the temporary files of an extraction that was killed.
+std::expected<void, std::string> prepare_library(const fs::path& library_dir) {
+  for (const std::string_view rendition : detail::kRenditions) {
+    std::error_code ec;
+    fs::create_directories(library_dir / rendition, ec);
+    if (ec) {
+      return std::unexpected("Error creando carpeta " + std::string(rendition) + ": " + ec.message());
+    }
+  }
+  remove_stale_temporaries(library_dir);
+  return {};
+}
+
+// The uncompressed size the archive declares for an entry, when it declares one.
+std::optional<std::uint64_t> declared_size(zip_t* za, std::uint64_t index) {
+  zip_stat_t st;
+  zip_stat_init(&st);
+  if (zip_stat_index(za, index, 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE)) return st.size;
+  return std::nullopt;
+}
+
+// Writes one entry to its track through the temporary file. The rename replaces an older
+// track in one step, so readers always find a complete file.
+std::expected<void, std::string> write_track(zip_t* za, Entry entry, std::uint64_t index, const Target& target) {
+  const std::string dest_text = path_text(target.destination);
+  Fd out(::open(target.temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666));
+  if (!out) {
+    return std::unexpected("Error creando temporal " + path_text(target.temporary) + ": " +
+                           detail::system_error_text(errno));
+  }
+  TempFile temp(target.temporary);
+  if (auto copied = copy_entry(entry.get(), out.get(), declared_size(za, index)); !copied) {
+    if (copied.error() == kCancelledText) return std::unexpected(copied.error());
+    return std::unexpected("Error escribiendo " + dest_text + ": " + copied.error());
+  }
+  if (::fsync(out.get()) != 0) {
+    return std::unexpected("Error sincronizando " + dest_text + ": " + detail::system_error_text(errno));
+  }
+  out.reset();
+  entry.reset();
+
+  // Only an empty folder squatting on the name is cleared first.
+  struct stat dest_st {};
+  if (lstat(target.destination.c_str(), &dest_st) == 0 && S_ISDIR(dest_st.st_mode)) {
+    ::rmdir(target.destination.c_str());
+  }
+  if (::rename(target.temporary.c_str(), target.destination.c_str()) != 0) {
+    return std::unexpected("Error guardando " + dest_text + ": " + detail::system_error_text(errno));
+  }
+  temp.keep();
+  return {};
 }
 
 }  // namespace
@@ -259,123 +392,29 @@ std::expected<void, std::string> extract_path(AppHandle& app, const fs::path& zi
 
 std::expected<void, std::string> extract_archive(AppHandle& app, Fd zip, const fs::path& library_dir,
                                                  const ExtractOptions& options) {
-  auto layout = scan_zip_layout(zip.get());
-  auto opened = open_reader(zip.get(), layout ? layout->prefix : 0);
-  if (!opened) return std::unexpected("Archivo ZIP invalido: " + opened.error());
-  if (!layout) return std::unexpected("Archivo ZIP invalido: " + layout.error().reason);
-  Archive archive = std::move(*opened);
-  const zip_int64_t signed_entries = zip_get_num_entries(archive.get(), 0);
-  const auto entries = static_cast<std::uint64_t>(std::max<zip_int64_t>(signed_entries, 0));
-  if (entries != layout->entries.size()) {
-    return std::unexpected(
-        std::string("Archivo ZIP invalido: el directorio central no coincide con el registro final"));
-  }
-  for (const RawEntry& raw : layout->entries) {
-    if (raw.method == kMethodDeflate64) return std::unexpected(std::string(kDeflate64Text));
-  }
-
-  // Where each entry goes, decided before anything is written, so that the whole pack can be
-  // weighed against the free space first.
-  std::vector<std::optional<Placement>> plan(entries);
-  std::uint64_t declared_total = 0;
-  std::optional<std::size_t> first_track;
-  for (std::uint64_t index = 0; index < entries; ++index) {
-    const RawEntry& raw = layout->entries[index];
-    if (raw.name.find('\0') != std::string::npos) continue;
-    const char* cp437 = zip_get_name(archive.get(), index, ZIP_FL_ENC_STRICT);
-    if (cp437 == nullptr) continue;  // reported when the entry is reached
-    const std::string name = entry_name_text(raw, cp437);
-    const bool backslash_separates = !raw.utf8_flag && name.find('/') == std::string::npos;
-    auto placement = place_entry(name, backslash_separates);
-    // A link entry would be written as a file holding its target's name; it is no track.
-    if (!placement || is_symlink_entry(archive.get(), index)) continue;
-    declared_total = raw.size > UINT64_MAX - declared_total ? UINT64_MAX : declared_total + raw.size;
-    if (!first_track) first_track = index;
-    plan[index] = std::move(placement);
-  }
-  if (first_track) {
-    const auto free = free_bytes_at(library_dir);
-    if (free && (*free < options.free_space_reserve || *free - options.free_space_reserve < declared_total)) {
-      return std::unexpected("Error escribiendo " + destination_text(library_dir, *plan[*first_track]) + ": " +
-                             system_error_text(ENOSPC));
-    }
-  }
+  auto checked = open_checked(zip);
+  if (!checked) return std::unexpected(checked.error());
+  zip_t* za = checked->archive.get();
+  const ExtractPlan plan = plan_extraction(za, checked->entries, library_dir);
+  if (auto room = check_room(library_dir, plan, options.free_space_reserve); !room) return room;
   if (audio_task_cancelled()) return std::unexpected(std::string(kCancelledText));
+  if (auto prepared = prepare_library(library_dir); !prepared) return prepared;
 
-  for (std::string_view rendition : kRenditions) {
-    std::error_code ec;
-    fs::create_directories(library_dir / rendition, ec);
-    if (ec) {
-      return std::unexpected("Error creando carpeta " + std::string(rendition) + ": " + ec.message());
-    }
-  }
-
-  remove_stale_temporaries(library_dir);
-
+  const std::uint64_t entries = plan.targets.size();
   auto last_event = Clock::now();
   emit_progress(app, "extracting", 0, entries, "Extrayendo pistas de audio...");
 
   std::uint64_t tracks_written = 0;
   for (std::uint64_t index = 0; index < entries; ++index) {
     if (audio_task_cancelled()) return std::unexpected(std::string(kCancelledText));
-    Entry entry(zip_fopen_index(archive.get(), index, 0));
-    if (!entry) {
-      return std::unexpected(entry_read_error(index, zip_strerror(archive.get())));
+    // Every entry is opened, track or not, so that a damaged one fails the import.
+    Entry entry(zip_fopen_index(za, index, 0));
+    if (!entry || zip_get_name(za, index, ZIP_FL_ENC_STRICT) == nullptr) {
+      return std::unexpected(entry_read_error(index, zip_strerror(za)));
     }
-    if (zip_get_name(archive.get(), index, ZIP_FL_ENC_STRICT) == nullptr) {
-      return std::unexpected(entry_read_error(index, zip_strerror(archive.get())));
-    }
-    if (!plan[index]) continue;
-    const Placement& placement = *plan[index];
-
-    const std::string relative = std::string(placement.rendition) + "/" + placement.file_name;
-    const fs::path rendition_dir = library_dir / placement.rendition;
-    const fs::path destination = rendition_dir / placement.file_name;
-    std::string temp_name = relative;
-    for (char& c : temp_name) {
-      if (c == '/' || c == '\\') c = '_';
-    }
-    temp_name += '.';
-    temp_name += std::to_string(index);
-    temp_name += ".tmp";
-    const fs::path temp_path = library_dir / temp_name;
-    // Both names are single components by construction; keep it that way.
-    if (destination.parent_path() != rendition_dir || temp_path.parent_path() != library_dir) {
-      continue;
-    }
-    const std::string dest_text = path_text(destination);
-
-    Fd out(::open(temp_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666));
-    if (!out) {
-      return std::unexpected("Error creando temporal " + path_text(temp_path) + ": " + system_error_text(errno));
-    }
-    TempFile temp(temp_path);
-    std::optional<std::uint64_t> declared;
-    zip_stat_t st;
-    zip_stat_init(&st);
-    if (zip_stat_index(archive.get(), index, 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE)) {
-      declared = st.size;
-    }
-    if (auto copied = copy_entry(entry.get(), out.get(), declared); !copied) {
-      if (copied.error() == kCancelledText) return std::unexpected(copied.error());
-      return std::unexpected("Error escribiendo " + dest_text + ": " + copied.error());
-    }
-    if (::fsync(out.get()) != 0) {
-      return std::unexpected("Error sincronizando " + dest_text + ": " + system_error_text(errno));
-    }
-    out.reset();
-    entry.reset();
-
-    // The rename replaces an older track in one step, so readers always find a complete
-    // file. Only an empty folder squatting on the name is cleared first.
-    struct stat dest_st {};
-    if (lstat(destination.c_str(), &dest_st) == 0 && S_ISDIR(dest_st.st_mode)) {
-      ::rmdir(destination.c_str());
-    }
-    if (::rename(temp_path.c_str(), destination.c_str()) != 0) {
-      return std::unexpected("Error guardando " + dest_text + ": " + system_error_text(errno));
-    }
-    temp.keep();
+    const std::optional<Target>& target = plan.targets[index];
+    if (!target) continue;
+    if (auto written = write_track(za, std::move(entry), index, *target); !written) return written;
 
     ++tracks_written;
     const auto now = Clock::now();

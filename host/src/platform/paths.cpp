@@ -41,7 +41,7 @@ std::optional<fs::path> user_dir_entry(const fs::path& file, std::string_view ke
       }
     }
     if (!closed) continue;
-    std::string_view v = value;
+    const std::string_view v = value;
     if (v == "$HOME") {
       found = home;
     } else if (v.starts_with("$HOME/")) {
@@ -57,6 +57,7 @@ std::optional<fs::path> user_dir_entry(const fs::path& file, std::string_view ke
 }  // namespace
 
 std::optional<std::string> XdgPaths::process_env(std::string_view name) {
+  // NOLINTNEXTLINE(concurrency-mt-unsafe): nothing sets the environment once the program runs.
   const char* value = std::getenv(std::string(name).c_str());
   if (value == nullptr) return std::nullopt;
   return std::string(value);

@@ -23,5 +23,5 @@ export default {
     'lighthouse',
   ],
   // Debian programs (scripts/apt-packages.txt), not npm packages.
-  ignoreBinaries: ['cmake', 'sox', 'lame', 'dbus-daemon', 'import', 'convert', 'mogrify', 'xwininfo', 'xprop', 'findmnt', 'pulseaudio', 'pactl', 'xrandr'],
+  ignoreBinaries: ['cmake', 'sox', 'lame', 'dbus-daemon', 'import', 'convert', 'mogrify', 'xwininfo', 'xprop', 'findmnt', 'pulseaudio', 'pactl', 'parec', 'xrandr'],
 } satisfies KnipConfig

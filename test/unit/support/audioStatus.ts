@@ -1,10 +1,7 @@
 // Library statuses for the UI tests, built on contract/audio-status.json (the status the host's
 // tests check too) and the host's readiness rule.
 import fixtureJson from '../../../contract/audio-status.json'
-import type { AudioStatus } from '../../../app/utils/audioPack'
-
-/** The host calls a library ready when each rendition folder holds at least this many tracks. */
-const READY_MINIMUM = 600
+import { READY_MINIMUM, type AudioStatus } from '../../../app/utils/audioPack'
 
 // Typed, so that a field the contract lacks or adds fails the type check.
 const fixture: AudioStatus = fixtureJson

@@ -1,7 +1,7 @@
 import { existsSync, mkdtempSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
-import { assert, describe, expect, it } from 'vitest'
+import { assert, describe, expect, it, onTestFinished } from 'vitest'
 import { validateCatalogue } from '../../../scripts/data/lib/validate.mjs'
 import { buildCatalogue } from '../../../scripts/data/build-catalogue.mjs'
 import { hymnSourceText, sequenceFileText } from '../../../scripts/data/lib/catalogue.mjs'
@@ -136,6 +136,7 @@ describe('validateCatalogue on broken catalogues', () => {
 describe('buildCatalogue from sources', () => {
   function sourceTree() {
     const dir = mkdtempSync(join(tmpdir(), 'orvela-data-'))
+    onTestFinished(() => rmSync(dir, { recursive: true, force: true }))
     mkdirSync(join(dir, 'hymns'))
     mkdirSync(join(dir, 'sequences'))
     for (const h of fixture().hymns) {

@@ -1,8 +1,8 @@
 import { execFileSync } from 'node:child_process'
-import { mkdtempSync, readFileSync } from 'node:fs'
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
-import { assert, beforeAll, describe, expect, it } from 'vitest'
+import { afterAll, assert, beforeAll, describe, expect, it } from 'vitest'
 import { buildDemo, encodeMp3, RATE, RENDITIONS } from '../../../scripts/data/demo-pack.mjs'
 import { readSrt } from '../../../scripts/data/lib/srt.mjs'
 import type { Hymn, HymnCatalogue } from '../../../app/utils/catalogue'
@@ -10,6 +10,7 @@ import type { Hymn, HymnCatalogue } from '../../../app/utils/catalogue'
 const root = join(import.meta.dirname, '../../..')
 const { hymns } = JSON.parse(readFileSync(join(root, 'public/data/himnos.json'), 'utf8')) as HymnCatalogue
 const out = mkdtempSync(join(tmpdir(), 'orvela-demo-'))
+afterAll(() => rmSync(out, { recursive: true, force: true }))
 
 // Two short hymns (the fewest sung words, at least twenty) keep this test quick.
 const wordCount = (h: Hymn) => readSrt(readFileSync(join(root, 'public/srt', `${h.number}.srt`), 'utf8')).length

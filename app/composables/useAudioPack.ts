@@ -62,11 +62,12 @@ export function useAudioPack() {
     errorMessage.value = null
     progress.value = startingProgress()
     let unlisten: (() => Promise<void>) | undefined
+    let running = true
     try {
       const host = await hostClient()
       // Subscribed before the call, so the first events are not lost.
       unlisten = await host.listen<AudioProgress>(AUDIO_PROGRESS_EVENT, (event) => {
-        progress.value = event.payload
+        if (running) progress.value = event.payload
       })
       status.value = await call(host)
     }
@@ -74,10 +75,13 @@ export function useAudioPack() {
       errorMessage.value = errorText(err)
     }
     finally {
-      if (unlisten) {
-        await unlisten().catch(err => console.warn('[useAudioPack] No se pudo cancelar la suscripción de progreso:', err))
-      }
+      // The outcome and the idle buttons show in the same frame; the panel never shows an
+      // error while it still offers "Cancelar".
+      running = false
       busy.value = false
+    }
+    if (unlisten) {
+      await unlisten().catch(err => console.warn('[useAudioPack] No se pudo cancelar la suscripción de progreso:', err))
     }
   }
 

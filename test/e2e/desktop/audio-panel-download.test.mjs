@@ -86,10 +86,10 @@ test('"Cancelar" stops a download that is receiving and leaves no working file',
   await app.screenshot(join(SHOTS, '6-cancelled.png'))
   const dataDir = join(app.xdg.data, 'org.orvela.Zorvana')
   assert.deepEqual(['orvela-audios.zip', 'orvela-audios.zip.part'].filter(f => existsSync(join(dataDir, f))), [])
-  requests.length = 0
 })
 
 test('the pack downloads from the release server with progress in MB and ends ready', async () => {
+  requests.length = 0 // whatever the test before left
   await startRecording(app)
   await clickTwiceAtOnce(app, SELECTORS.download)
 

@@ -211,6 +211,29 @@ describe('useAudioPack operations', () => {
     expect(invokeMock).not.toHaveBeenCalled()
   })
 
+  it.each([
+    ['fails', (call: ReturnType<ReturnType<typeof fakeHost>['pending']>) => call.fail('Operación cancelada.')],
+    ['succeeds', (call: ReturnType<ReturnType<typeof fakeHost>['pending']>) => call.finish(status(1839))],
+  ])('shows the outcome and leaves busy together when the call %s, before the subscription has ended', async (_name, settle) => {
+    const host = fakeHost()
+    let endSubscription!: () => void
+    host.unlisten.mockImplementationOnce(() => new Promise<void>((resolve) => { endSubscription = resolve }))
+    const call = host.pending()
+    const pack = useAudioPack()
+    const running = pack.downloadAudioPack()
+    await vi.waitFor(() => expect(host.calls).toHaveLength(2))
+    settle(call)
+    await vi.waitFor(() => expect(host.unlisten).toHaveBeenCalled())
+    expect(pack.busy.value).toBe(false)
+    expect(pack.errorMessage.value !== null || pack.status.value?.ready).toBe(true)
+    // An event that slips in before the host has dropped the subscription changes nothing.
+    const shown = pack.progress.value
+    host.emit(step('extracting', 5, 1839, 'Extrayendo audios (5 pistas)...'))
+    expect(pack.progress.value).toEqual(shown)
+    endSubscription()
+    await running
+  })
+
   it('clears busy even when ending the subscription fails', async () => {
     const host = fakeHost()
     host.unlisten.mockRejectedValueOnce('window gone')

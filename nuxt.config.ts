@@ -64,6 +64,10 @@ export default defineNuxtConfig({
     '/sincronizar': { appLayout: false },
     '/proyeccion': { appLayout: false },
   },
+  // A page's own data is inside its HTML on a first load, not a second request that the page's
+  // script must wait for (the desktop's web view cannot reuse a preload of it); client-side
+  // navigation still fetches each page's _payload.json.
+  experimental: { payloadExtraction: 'client' },
   compatibilityDate: '2026-01-01',
   nitro: {
     output: { dir: process.env.ORVELA_OUTPUT_DIR || '.output' },

@@ -1,14 +1,15 @@
 // Cold start of the real window to the hymn list with its first 20 cards rendered, against a
 // minimal WebKitGTK program loading a static page (host/build/bench/minimal_webview). Both are
 // started and watched through WebDriver, so both pay for the session; in alternation, medians of
-// RUNS runs.
+// RUNS runs. A start varies by ±50 ms from run to run on an idle machine (the session and process
+// start-up), so the note gives the middle half of each side's runs.
 import { mkdtempSync, rmSync } from 'node:fs'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { Desktop, ROOT } from '../test/e2e/desktop/driver.mjs'
 import { median, record, referencePage } from './rows.mjs'
 
-const runs = Number(process.env.RUNS ?? 5)
+const runs = Number(process.env.RUNS ?? 11)
 
 // DETAIL=1: where a start went, from the moment the session was asked for: the page's navigation
 // start (the program and its web process starting), its load event and first paint.
@@ -51,6 +52,13 @@ async function referenceStart(page) {
   return ms
 }
 
+/** The first and third quartile of `values`, as "p25–p75". */
+function middleHalf(values) {
+  const sorted = [...values].sort((a, b) => a - b)
+  const at = q => Math.round(sorted[Math.min(sorted.length - 1, Math.floor(q * (sorted.length - 1)))])
+  return `${at(0.25)}–${at(0.75)}`
+}
+
 const dir = mkdtempSync(join(tmpdir(), 'orvela-ref-'))
 try {
   const page = referencePage(dir)
@@ -63,7 +71,7 @@ try {
   record({
     group: 'Start and memory (real window)', figure: 'cold start to the hymn list with 20 cards', unit: 'ms',
     value: median(ours), runs, reference: 'minimal WebKitGTK program to its static page', refValue: median(ref),
-    note: 'both started and watched through WebDriver',
+    note: `both started and watched through WebDriver; middle half of the runs ${middleHalf(ours)} vs ${middleHalf(ref)} ms`,
   })
 }
 finally {

@@ -1,8 +1,10 @@
 // Proportional memory (PSS) of the host and its WebKit processes while a hymn plays from the
 // local library into a private sound server, opened from the search bar as a person does,
-// against the minimal WebKitGTK program showing a static page. Medians of RUNS.
+// against the minimal WebKitGTK program showing a static page, and against the same program
+// playing the same track from an audio element into its own private sound server (what playing
+// a track costs WebKit alone). Medians of RUNS.
 import { execFileSync, spawn } from 'node:child_process'
-import { mkdirSync, readFileSync } from 'node:fs'
+import { copyFileSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs'
 import { join } from 'node:path'
 import { Desktop, APP_BINARY, ROOT, makeXdg } from '../test/e2e/desktop/driver.mjs'
 import { startSoundServer } from '../test/e2e/desktop/rehearsal-page.mjs'
@@ -12,6 +14,13 @@ import { totalPss as total, treePss } from './pss.mjs'
 const runs = Number(process.env.RUNS ?? 3)
 const sleep = ms => new Promise(r => setTimeout(r, ms))
 
+/** The track both sides play: two minutes of a tone, as a small MP3 at `path`. */
+function writeTrack(dir, path) {
+  const wav = join(dir, 'tone.wav')
+  execFileSync('sox', ['-n', '-r', '22050', '-c', '1', wav, 'synth', '120', 'sine', '330'])
+  execFileSync('lame', ['--silent', '-b', '32', wav, path])
+}
+
 async function ours() {
   const xdg = makeXdg()
   const sound = await startSoundServer(join(xdg.root, 'sound'))
@@ -20,12 +29,9 @@ async function ours() {
     const catalogue = JSON.parse(readFileSync(join(ROOT, 'public/data/himnos.json'), 'utf8'))
     const hymn = catalogue.hymns[0]
     const lib = join(xdg.data, 'org.orvela.Zorvana', 'orvela')
-    const wav = join(xdg.root, 'tone.wav')
-    execFileSync('sox', ['-n', '-r', '22050', '-c', '1', wav, 'synth', '120', 'sine', '330'])
-    for (const r of ['cantado', 'instrumental', 'acapella']) {
-      mkdirSync(join(lib, r), { recursive: true })
-      execFileSync('lame', ['--silent', '-b', '32', wav, join(lib, r, hymn.mp3Filename)])
-    }
+    for (const r of ['cantado', 'instrumental', 'acapella']) mkdirSync(join(lib, r), { recursive: true })
+    writeTrack(xdg.root, join(lib, 'cantado', hymn.mp3Filename))
+    for (const r of ['instrumental', 'acapella']) copyFileSync(join(lib, 'cantado', hymn.mp3Filename), join(lib, r, hymn.mp3Filename))
     await app.start()
     // Opened as a person does: the number typed into the search bar, then Enter.
     await app.waitFor(() => document.querySelectorAll('[role=list] > *').length >= 20 && !!document.querySelector('#searchHymn'), { timeout: 60000 })
@@ -53,30 +59,48 @@ async function ours() {
   }
 }
 
-async function reference() {
+/** The minimal program on a static page, or (`playing`) on a page whose audio element plays the track. */
+async function reference({ playing = false } = {}) {
   const app = new Desktop()
+  const sound = playing ? await startSoundServer(join(app.xdg.root, 'sound')) : null
   await app.startEnvironment()
-  const page = referencePage(app.xdg.root)
-  const child = spawn(join(ROOT, 'host/build/bench/minimal_webview'), [page, '--stay'], { env: app.env, stdio: ['ignore', 'pipe', 'ignore'] })
+  let page = referencePage(app.xdg.root)
+  if (playing) {
+    writeTrack(app.xdg.root, join(app.xdg.root, 'tone.mp3'))
+    page = join(app.xdg.root, 'playing.html')
+    writeFileSync(page, '<!doctype html><title>ref</title><h1>Referencia</h1><audio autoplay src="tone.mp3"></audio>')
+  }
+  const env = sound ? { ...app.env, PULSE_SERVER: sound.address } : app.env
+  const child = spawn(join(ROOT, 'host/build/bench/minimal_webview'), [page, '--stay'], { env, stdio: ['ignore', 'pipe', 'ignore'] })
   try {
     await new Promise((resolve, reject) => {
       child.stdout.on('data', d => String(d).includes('loaded') && resolve())
       child.on('exit', code => reject(new Error(`reference exited ${code}`)))
     })
     await sleep(3000)
+    if (sound && !soundPlaying(sound.address)) throw new Error('the reference page plays nothing')
     return treePss(child.pid)
   }
   finally {
     child.kill('SIGTERM')
     await app.stop()
+    await sound?.stop()
     app.cleanup()
   }
 }
 
+/** Whether a stream is playing into the sound server at `address`. */
+function soundPlaying(address) {
+  const inputs = execFileSync('pactl', ['list', 'short', 'sink-inputs'], { env: { ...process.env, PULSE_SERVER: address }, encoding: 'utf8' })
+  return inputs.trim() !== ''
+}
+
 const mine = []
 const refs = []
+const playingRefs = []
 for (let i = 0; i < runs; i++) {
   refs.push(total(await reference()))
+  playingRefs.push(total(await reference({ playing: true })))
   mine.push(await ours())
 }
 const mib = kib => +(kib / 1024).toFixed(1)
@@ -87,4 +111,9 @@ record({
   group: 'Start and memory (real window)', figure: 'PSS while a hymn plays, host + WebKit processes', unit: 'MiB',
   value: mib(median(totals)), runs, reference: 'minimal WebKitGTK program, static page', refValue: mib(median(refs)),
   note: parts,
+})
+record({
+  group: 'Start and memory (real window)', figure: 'PSS while a hymn plays, host + WebKit processes', unit: 'MiB',
+  value: mib(median(totals)), runs, reference: 'minimal WebKitGTK program playing the same track', refValue: mib(median(playingRefs)),
+  note: 'what playing a track costs WebKit itself',
 })

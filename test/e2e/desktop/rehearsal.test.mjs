@@ -99,6 +99,15 @@ test('hymn 219 (whole-second part starts) opened from the search bar lights the 
   assert.equal(state.duration, '00:54')
   assert.equal(state.pill, false)
   assert.ok(state.seekFill > 0.3, JSON.stringify(state))
+
+  // At the window's opening size every control is on one row above the lyrics.
+  const row = await app.run(() => {
+    const boxes = [...document.querySelectorAll('[data-testid=control-bar] button')].map(b => b.getBoundingClientRect())
+    const firstBottom = Math.min(...boxes.map(b => b.bottom))
+    return { width: innerWidth, below: boxes.filter(b => b.top >= firstBottom).length, buttons: boxes.length }
+  })
+  assert.ok(row.ok, JSON.stringify(row))
+  assert.deepEqual(row.v, { width: 1280, below: 0, buttons: row.v.buttons }, 'controls on a second row')
 })
 
 test('hymn 477 lights the right word of each refrain, sung three times', async () => {

@@ -3,7 +3,7 @@
 import { computed } from 'vue'
 import { usePreferredRendition } from '~/composables/usePreferredRendition'
 import { useServicePlan } from '~/composables/useServicePlan'
-import type { Rendition } from '~/utils/catalogue'
+import { playedRendition } from '~/utils/trackSource'
 
 export interface PlannableHymn { id: number, number: number, title: string, hasAcapella?: boolean }
 
@@ -19,8 +19,8 @@ export function usePlanToggle(hymn: () => PlannableHymn) {
         servicePlan.remove(h.id)
         return
       }
-      const rendition: Rendition = preferred.value === 'acapella' && h.hasAcapella === false ? 'cantado' : preferred.value
-      servicePlan.add(h, rendition)
+      // A hymn whose records do not say is taken to have its a cappella track.
+      servicePlan.add(h, playedRendition(preferred.value, h.hasAcapella !== false))
     },
   })
   const label = computed(() => (planned.value ? 'Quitar del culto' : 'Añadir al culto'))

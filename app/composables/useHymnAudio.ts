@@ -12,7 +12,7 @@ import {
 } from '~/utils/catalogue'
 import type { AudioStatus } from '~/utils/audioPack'
 import { isDesktopHost as detectDesktopHost } from '~/utils/host'
-import { emptyElement, loadAddress, loadedAddress, playerElement } from '~/utils/playerElement'
+import { emptyElement, holdUntilNextLoad, loadAddress, loadedAddress, playerElement } from '~/utils/playerElement'
 import { LOCAL_LOADS, playedRendition } from '~/utils/trackSource'
 
 function toBytes(value: unknown): Uint8Array {
@@ -143,18 +143,25 @@ export function warmUpPlayer() {
   const el = playerElement()
   if (ahead || warmingUp || loadedAddress(el) !== '') return
   warmingUp = true
+  const address = silence()
+  // Still the silence in the element: a track loaded meanwhile (a hymn page opened during the
+  // warm-up) is the page's own, neither emptied nor unmuted from here.
+  const stillMine = () => loadedAddress(el) === address
   const done = () => {
     if (!warmingUp) return
+    const mine = stillMine()
     stopWarmUp()
-    emptyElement(el)
+    if (mine) emptyElement(el)
   }
-  const stopFailures = loadAddress(el, silence(), done)
+  const stopFailures = loadAddress(el, address, done)
+  const forget = holdUntilNextLoad(() => stopWarmUp())
   el.addEventListener('playing', done)
   stopWarmUp = () => {
     warmingUp = false
     stopFailures()
+    forget()
     el.removeEventListener('playing', done)
-    el.muted = false
+    if (stillMine()) el.muted = false
     stopWarmUp = () => {}
   }
   el.muted = true

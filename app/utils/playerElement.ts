@@ -18,6 +18,21 @@ export function loadedAddress(el: HTMLAudioElement): string {
   return el.querySelector('source')?.getAttribute('src') ?? ''
 }
 
+// Whoever holds the element only until the next address comes (the start-up warm-up): how it lets go.
+let heldUntilNextLoad: (() => void) | null = null
+
+/**
+ * Marks the address just loaded as a placeholder: the next `loadAddress` calls `letGo` before it
+ * loads, so a track loaded meanwhile is never stopped by the placeholder's own handlers. The
+ * returned function takes the mark back (the holder let go by itself).
+ */
+export function holdUntilNextLoad(letGo: () => void): () => void {
+  heldUntilNextLoad = letGo
+  return () => {
+    if (heldUntilNextLoad === letGo) heldUntilNextLoad = null
+  }
+}
+
 /**
  * Loads `url` through a <source> child: only a source's own error event tells that this address
  * failed, whatever the element did before. `onError` hears it until the returned function is called.
@@ -29,6 +44,9 @@ export function loadAddress(el: HTMLAudioElement, url: string, onError: () => vo
   source.setAttribute('type', '')
   source.setAttribute('media', '')
   el.appendChild(source)
+  const letGo = heldUntilNextLoad
+  heldUntilNextLoad = null
+  letGo?.()
   const unlisten = onAddressError(el, onError)
   el.load()
   return unlisten

@@ -2,7 +2,7 @@
 // Starts its own Xvfb, D-Bus session and driver, with fresh XDG folders, and stops only what it
 // started (by PID).
 import { spawn, execFileSync } from 'node:child_process'
-import { mkdtempSync, mkdirSync, writeFileSync, rmSync, existsSync } from 'node:fs'
+import { mkdtempSync, mkdirSync, readFileSync, writeFileSync, rmSync, existsSync } from 'node:fs'
 import { tmpdir } from 'node:os'
 import { join, resolve } from 'node:path'
 import { freePort } from '../../../scripts/free-port.mjs'
@@ -12,11 +12,32 @@ export const APP_BINARY = process.env.ORVELA_E2E_BINARY ?? join(ROOT, 'host/buil
 
 const sleep = ms => new Promise(r => setTimeout(r, ms))
 
-function freeDisplay() {
+// Test files run side by side: a display number is claimed with a file made exclusively (its
+// holder's PID inside) before any X server is started on it, or two starts at the same moment
+// could both pick it and one program would land on the other's server.
+function claimDisplay() {
   for (let n = 120; n < 400; n++) {
-    if (!existsSync(`/tmp/.X${n}-lock`) && !existsSync(`/tmp/.X11-unix/X${n}`)) return n
+    if (existsSync(`/tmp/.X${n}-lock`) || existsSync(`/tmp/.X11-unix/X${n}`)) continue
+    const claim = join(tmpdir(), `orvela-e2e-display-${n}.claim`)
+    try {
+      writeFileSync(claim, String(process.pid), { flag: 'wx' })
+      return { number: n, claim }
+    }
+    catch {
+      // A claim whose holder has gone is free again.
+      const holder = Number(readFileSync(claim, 'utf8'))
+      if (holder && !alive(holder)) rmSync(claim, { force: true })
+    }
   }
   throw new Error('no free X display')
+}
+
+function alive(pid) {
+  try {
+    process.kill(pid, 0)
+    return true
+  }
+  catch (e) { return e.code === 'EPERM' }
 }
 
 /** Fresh XDG folders; `downloads` names the user's Downloads folder in user-dirs.dirs. */
@@ -61,7 +82,8 @@ export class Desktop {
 
   /** Xvfb, a session bus and the WebDriver server; no program yet. */
   async startEnvironment() {
-    const display = freeDisplay()
+    const { number: display, claim } = claimDisplay()
+    this.displayClaim = claim
     this.display = `:${display}`
     if (this.twoScreens) {
       const out = execFileSync('bash', [join(ROOT, 'scripts/e2e/two-screens.sh'), 'start', String(display)], { encoding: 'utf8' })
@@ -181,6 +203,8 @@ export class Desktop {
       execFileSync('bash', [join(ROOT, 'scripts/e2e/two-screens.sh'), 'stop', this.screens.dir, ...this.screens.pids])
       this.screens = null
     }
+    if (this.displayClaim) rmSync(this.displayClaim, { force: true })
+    this.displayClaim = null
   }
 
   // The program may still be writing on its way out: retry, as rm -rf would race it too.

@@ -8,7 +8,7 @@ import type { Rendition } from '~/utils/catalogue'
 import type { AudioStatus } from '~/utils/audioPack'
 import { playAhead, useHymnAudio, warmUpPlayer } from '~/composables/useHymnAudio'
 import { useTrackSource } from '~/composables/useTrackSource'
-import { emptyElement, playerElement } from '~/utils/playerElement'
+import { emptyElement, loadAddress, playerElement } from '~/utils/playerElement'
 import { audioStatus } from '../support/audioStatus'
 import { sampleHymn } from '../utils/hymnFixture'
 
@@ -232,5 +232,30 @@ describe('a track read ahead from the list', () => {
     el.dispatchEvent(new Event('playing'))
     expect(el.querySelector('source')?.getAttribute('src')).toBe(made[0])
     expect(made).toHaveLength(1)
+  })
+
+  // A hymn opened within a moment of start-up: its page loads its own track while the silence is
+  // still starting. The warm-up's end (its "playing", or its play() cut short by the new load)
+  // must leave that track alone, and a read-ahead must not take the element from it either.
+  it.each([
+    ['the page\'s track starts playing', (el: HTMLAudioElement) => { el.dispatchEvent(new Event('playing')) }],
+    ['the warm-up\'s play() is cut short by the new load', async () => { await settle() }],
+  ])('leaves a hymn page\'s track alone when the page opens during the warm-up and %s', async (_name, end) => {
+    const el = playerElement()
+    const play = vi.mocked(HTMLMediaElement.prototype.play)
+    play.mockRejectedValueOnce(new DOMException('The operation was aborted.', 'AbortError'))
+    warmUpPlayer()
+    // What the page's player does on mount: its own volume state, then its track.
+    el.muted = false
+    const failed = vi.fn()
+    loadAddress(el, 'blob:page/1', failed)
+    await end(el)
+    expect(el.querySelector('source')?.getAttribute('src')).toBe('blob:page/1')
+    expect(el.muted).toBe(false)
+    expect(failed).not.toHaveBeenCalled()
+
+    useHymnAudio().readAhead(hymn, 'cantado')
+    await settle()
+    expect(el.querySelector('source')?.getAttribute('src')).toBe('blob:page/1')
   })
 })

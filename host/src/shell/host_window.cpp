@@ -130,10 +130,16 @@ void HostWindow::open(bridge::Dispatch dispatch) {
                                                          nullptr));
   webkit_user_content_manager_add_script(content.get(), user_script.get());
   const GObjectPtr<WebKitSettings> web_settings(create_settings());
+  // A hymn page starts its track by itself, also when no key or click is behind that moment (keys
+  // typed before the page ran, or a track that took a while to read): WebKit's default lets only
+  // silent media start so.
+  const GObjectPtr<WebKitWebsitePolicies> policies(
+      webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr));
 
-  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context.get(), "user-content-manager",
-                                       content.get(), "settings", web_settings.get(), "is-controlled-by-automation",
-                                       automation_ ? TRUE : FALSE, nullptr));
+  view_ =
+      WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context.get(), "user-content-manager",
+                                   content.get(), "settings", web_settings.get(), "website-policies", policies.get(),
+                                   "is-controlled-by-automation", automation_ ? TRUE : FALSE, nullptr));
   g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
   g_signal_connect(view_, "create", G_CALLBACK(on_create), nullptr);
   g_signal_connect(view_, "close", G_CALLBACK(+[](WebKitWebView*, gpointer self) {

@@ -184,3 +184,17 @@ test('the loading pill shows while the playing track\'s clock stands still, and 
   await app.waitFor(() => !document.querySelector('[role=status]')?.textContent.includes('Cargando audio'), { timeout: 10_000 })
   await clockMoves()
 })
+
+test('a hymn opened with no key or click behind it (a click made by the page itself) still plays its track', async () => {
+  // A fresh page: its player has never sounded yet (once a key or click has started it, WebKit
+  // lets it start again without one). Nothing typed, so nothing read ahead: the hymn page reads its
+  // track itself and starts it once it has it, long after the click.
+  await app.navigate('app://localhost/online')
+  await app.waitFor(() => !!document.querySelector('a[href="/online/477"]'), { timeout: 30_000 })
+  await app.run(() => setTimeout(() => document.querySelector('a[href="/online/477"]').click(), 500))
+  await app.waitFor(() => {
+    const el = document.querySelector('audio')
+    return location.pathname === '/online/477' && !!el && !el.paused && el.currentTime > 0.5
+  }, { timeout: 30_000 })
+  assert.equal((await playerState(app)).error, false)
+})

@@ -101,7 +101,12 @@ test('a typed number\'s track waits ready in the element, sounds on Enter before
     const src = el?.querySelector('source')?.getAttribute('src') ?? ''
     return src.startsWith('blob:') && src !== firstUrl && el.readyState >= 3 && el.paused && !el.muted && el.currentTime === 0 && src
   }, { timeout: 30_000, args: [firstUrl] })
-  await app.waitFor(() => window.__urls.made.length === 2 && window.__urls.revoked.size === 1, { timeout: 10_000 })
+  // The first number's track is let go; the one ready is the only one alive (a load that failed on
+  // a busy machine is tried again under a new address, and that first address is let go too).
+  await app.waitFor((firstUrl, ready) => {
+    const alive = window.__urls.made.filter(url => !window.__urls.revoked.has(url))
+    return window.__urls.revoked.has(firstUrl) && alive.length === 1 && alive[0] === ready
+  }, { timeout: 10_000, args: [firstUrl, ready] })
   assert.deepEqual(await aliveUrls(), [ready])
   assert.deepEqual((await app.run(() => window.__urls.revoked.values().next().value)).v, firstUrl)
 

@@ -55,6 +55,23 @@ test('before the catalogue, the list searches its own records by number and titl
   await expect(page.getByTestId('results').getByRole('link', { name: new RegExp(`^${300}\\b`) })).toBeVisible()
 })
 
+test('a number past the first cards, entered before the list\'s records are here, opens once they arrive', async ({ page }) => {
+  const releaseIndex = await holdRequests(page, '**/data/indice.json')
+  await holdRequests(page, '**/data/himnos.json')
+  await page.goto('/online')
+  await page.getByRole('button', { name: /^Modo de audio: / }).waitFor()
+  await page.locator('body').press('4')
+  await page.locator('body').press('8')
+  await page.locator('body').press('0')
+  await page.locator('body').press('Enter')
+  await expect(page.getByPlaceholder('Buscar por número, título o letra...')).toHaveValue('480')
+  // Nothing to open yet, and no "not found" either.
+  await expect(page.locator('.keypad-error')).toHaveCount(0)
+  expect(new URL(page.url()).pathname).toBe('/online')
+  releaseIndex()
+  await page.waitForURL('**/online/480')
+})
+
 test('a card\'s preview button has its tooltip under the pointer and under keyboard focus', async ({ page }) => {
   await page.goto('/online')
   await page.getByRole('button', { name: /^Modo de audio: / }).waitFor()

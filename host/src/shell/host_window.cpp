@@ -130,9 +130,8 @@ void HostWindow::open(bridge::Dispatch dispatch) {
                                                          nullptr));
   webkit_user_content_manager_add_script(content.get(), user_script.get());
   const GObjectPtr<WebKitSettings> web_settings(create_settings());
-  // A hymn page starts its track by itself, also when no key or click is behind that moment (keys
-  // typed before the page ran, or a track that took a while to read): WebKit's default lets only
-  // silent media start so.
+  // A hymn page starts its track by itself, also when no key or click is behind that moment (its
+  // track took a while to read): WebKit's default lets only silent media start so.
   const GObjectPtr<WebKitWebsitePolicies> policies(
       webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr));
 

@@ -173,7 +173,8 @@ export class Desktop {
   async title() { return await this.sessionRequest('GET', '/title') }
   async back() { return await this.sessionRequest('POST', '/back', {}) }
 
-  async waitFor(fn, { timeout = 15000, interval = 100, args = [] } = {}) {
+  /** `describe`, run in the page on a timeout, says what the page showed instead. */
+  async waitFor(fn, { timeout = 15000, interval = 100, args = [], describe = null } = {}) {
     const end = Date.now() + timeout
     let last
     while (Date.now() < end) {
@@ -181,7 +182,8 @@ export class Desktop {
       if (last.ok && last.v) return last.v
       await sleep(interval)
     }
-    throw new Error(`timed out waiting for ${fn}: ${JSON.stringify(last)}`)
+    const seen = describe ? ` (the page showed ${JSON.stringify((await this.run(describe).catch(e => ({ e: String(e) }))).v)})` : ''
+    throw new Error(`timed out waiting for ${fn}: ${JSON.stringify(last)}${seen}`)
   }
 
   /** PNG of the whole X screen, after two animation frames so the picture is current. */

@@ -49,21 +49,19 @@ async function framePeriod() {
 }
 
 async function waitForTime(seconds) {
-  try {
-    await app.waitFor((t) => {
-      const el = document.querySelector('audio')
-      return !!el && !el.paused && el.currentTime >= t
-    }, { timeout: 90_000, args: [seconds] })
-  }
-  catch (error) {
+  await app.waitFor((t) => {
+    const el = document.querySelector('audio')
+    return !!el && !el.paused && el.currentTime >= t
+  }, {
+    timeout: 90_000,
+    args: [seconds],
     // What the element was doing tells a track that stopped from one that never got there.
-    const el = await app.run(() => {
+    describe: () => {
       const a = document.querySelector('audio')
       return a && { path: location.pathname, paused: a.paused, ended: a.ended, seeking: a.seeking, time: a.currentTime, duration: a.duration,
         readyState: a.readyState, networkState: a.networkState, error: a.error?.code ?? null, src: a.querySelector('source')?.getAttribute('src') ?? '' }
-    })
-    throw new Error(`the track never played past ${seconds} s: ${JSON.stringify(el)}`, { cause: error })
-  }
+    },
+  })
 }
 
 /** Moves the track as the seek bar would, then waits for it to play on from there. */

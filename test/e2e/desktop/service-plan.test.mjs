@@ -36,28 +36,28 @@ async function press(key) {
 }
 
 /** Waits until the hymn page of `number` plays its track for real and shows `position`. */
-async function playingHymn(number, position, timeout = 60_000) {
-  const end = Date.now() + timeout
-  let seen
-  while (Date.now() < end) {
-    seen = (await app.run(() => {
-      const el = document.querySelector('audio')
-      return {
-        path: location.pathname,
-        shown: document.querySelector('[data-testid=plan-position]')?.textContent.trim() ?? null,
-        paused: el?.paused ?? null,
-        time: el?.currentTime ?? null,
-        src: el?.querySelector('source')?.getAttribute('src') ?? el?.getAttribute('src') ?? '',
-        error: el?.error?.code ?? null,
-        readyState: el?.readyState ?? null,
-        notice: document.querySelector('[data-testid=control-bar]')?.innerText.replace(/\s+/g, ' ').slice(0, 200) ?? null,
-      }
-    })).v
-    if (seen && seen.path === `/online/${number}` && seen.paused === false && seen.time >= 0.5 && seen.shown === position) return seen
-    await sleep(100)
+async function playingHymn(number, position) {
+  return await app.waitFor((n, pos) => {
+    const el = document.querySelector('audio')
+    const shown = document.querySelector('[data-testid=plan-position]')?.textContent.trim() ?? null
+    if (location.pathname !== `/online/${n}` || !el || el.paused || el.currentTime < 0.5 || shown !== pos) return null
+    return { time: el.currentTime, src: el.querySelector('source')?.getAttribute('src') ?? '' }
+  }, { timeout: 60_000, args: [number, position], describe: playerShown })
+}
+
+// Which of the conditions above never came true.
+function playerShown() {
+  const el = document.querySelector('audio')
+  return {
+    path: location.pathname,
+    shown: document.querySelector('[data-testid=plan-position]')?.textContent.trim() ?? null,
+    paused: el?.paused ?? null,
+    time: el?.currentTime ?? null,
+    src: el?.querySelector('source')?.getAttribute('src') ?? '',
+    error: el?.error?.code ?? null,
+    readyState: el?.readyState ?? null,
+    bar: document.querySelector('[data-testid=control-bar]')?.innerText.replace(/\s+/g, ' ').slice(0, 200) ?? null,
   }
-  // What the page showed last tells which of the conditions never came true.
-  throw new Error(`hymn ${number} never played at ${position}: ${JSON.stringify(seen)}`)
 }
 
 const planOnList = () => app.waitFor((count) => {

@@ -60,6 +60,8 @@ async function heard(timeout = 5000) {
 
 const app = await new Desktop({ xdg, env: { PULSE_SERVER: sound.address } }).start()
 const ours = []
+// From the moment the page handled Enter's release, when the search bar opens the hymn.
+const afterRelease = []
 const clockAt = []
 const seenAt = []
 const floor = []
@@ -73,13 +75,23 @@ try {
     await sleep(800)
     const armed = await app.run(() => {
       window.__enter = undefined
+      window.__released = undefined
       window.__warns = []
       const warn = console.warn.bind(console)
       console.warn = (...a) => {
         window.__warns.push(a.map(String).join(' '))
         warn(...a)
       }
-      document.addEventListener('keydown', (e) => { if (e.key === 'Enter') window.__enter = performance.now() }, { capture: true, once: true })
+      // The digits come first: only Enter's own events are kept: its press, and the moment the page
+      // handled its release, on which the search bar opens the hymn (WebDriver stamps both events
+      // with the press's time).
+      const onKey = (e) => {
+        if (e.key !== 'Enter') return
+        if (e.type === 'keydown') window.__enter ??= e.timeStamp
+        else window.__released ??= performance.now()
+      }
+      document.addEventListener('keydown', onKey, { capture: true })
+      document.addEventListener('keyup', onKey, { capture: true })
       return true
     })
     if (!armed.ok) throw new Error(armed.e)
@@ -108,7 +120,8 @@ try {
           clearTimeout(t)
           // Wall-clock times, to compare with the moment the test sent Enter.
           const seen = performance.timeOrigin + performance.now()
-          resolve({ at: seen - el.currentTime * 1000, seen, enter: window.__enter === undefined ? null : performance.timeOrigin + window.__enter })
+          resolve({ at: seen - el.currentTime * 1000, seen, enter: window.__enter === undefined ? null : performance.timeOrigin + window.__enter,
+            released: window.__released === undefined ? null : performance.timeOrigin + window.__released })
         }
         else requestAnimationFrame(check)
       }
@@ -127,6 +140,7 @@ try {
       continue
     }
     ours.push(sounded - base)
+    if (out.v.released !== null) afterRelease.push(sounded - out.v.released)
     clockAt.push(out.v.at - base)
     seenAt.push(out.v.seen - base)
     if (process.env.DETAIL) {
@@ -175,7 +189,8 @@ record({
   group: 'Start and memory (real window)', figure: `Enter on the list to the local track playing (${(track.length / 1e6).toFixed(1)} MB)`, unit: 'ms',
   value: median(ours), runs: ours.length,
   reference: 'same element, track loaded: play() to its first sound', refValue: median(floor),
-  note: `a number typed with real keys, 400 ms before Enter; first sound at the sound server; all runs: ${ours.map(v => v.toFixed(0)).join(', ')} ms;`
+  note: `a number typed with real keys, 400 ms before Enter; from Enter's press to the first sound at the sound server; all runs: ${ours.map(v => v.toFixed(0)).join(', ')} ms;`
+    + ` from the page's handling of its release (the hymn opens on key-up) median ${afterRelease.length ? median(afterRelease).toFixed(0) : '?'} ms;`
     + ` the page's view: its element's clock started at median ${median(clockAt).toFixed(0)} ms, the first frame that saw it playing median ${median(seenAt).toFixed(0)} ms;`
     + ` reference play() to "playing" median ${median(floorEvent).toFixed(0)} ms`
     + (failed.length ? `; ${failed.length} of ${picked.length} did not play the local track (${failed.join(' | ')})` : ''),

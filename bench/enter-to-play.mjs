@@ -31,37 +31,51 @@ for (const h of picked) writeFileSync(join(lib, hymnTrackFileName(h, h.number)),
 
 const sound = await startSoundServer(join(xdg.root, 'sound'))
 
-// What reaches the sink: the wall-clock time of the first sample above a whisper since listen().
+// What reaches the sink: the wall-clock time of the first sample above a whisper since listen(),
+// and the longest silence in the second of sound that follows it (a start that stutters).
 const RATE = 44100
+const WATCH_SAMPLES = RATE
 const recorder = spawn('parec', ['--raw', '--format=s16le', `--rate=${RATE}`, '--channels=1', '--latency-msec=5', '-d', '@DEFAULT_MONITOR@'],
   { env: { ...process.env, PULSE_SERVER: sound.address }, stdio: ['ignore', 'pipe', 'ignore'] })
 let heardAt = null
 let listening = false
+let watched = 0
+let quietRun = 0
+let longestQuiet = 0
 recorder.stdout.on('data', (chunk) => {
   const arrived = Date.now()
-  if (!listening || heardAt !== null) return
-  for (let i = 0; i + 1 < chunk.length; i += 2) {
-    if (Math.abs(chunk.readInt16LE(i)) > 500) {
-      heardAt = arrived - (chunk.length - i) / 2 / RATE * 1000
-      return
+  if (!listening) return
+  for (let i = 0; i + 1 < chunk.length && watched < WATCH_SAMPLES; i += 2) {
+    const loud = Math.abs(chunk.readInt16LE(i)) > 500
+    if (heardAt === null) {
+      if (loud) heardAt = arrived - (chunk.length - i) / 2 / RATE * 1000
+      continue
     }
+    watched++
+    quietRun = loud ? 0 : quietRun + 1
+    longestQuiet = Math.max(longestQuiet, quietRun)
   }
 })
 function listen() {
   heardAt = null
+  watched = quietRun = longestQuiet = 0
   listening = true
 }
+/** The first sound's time (null when none came) and the longest silence after it, in ms. */
 async function heard(timeout = 5000) {
   const end = Date.now() + timeout
   while (heardAt === null && Date.now() < end) await sleep(10)
+  while (heardAt !== null && watched < WATCH_SAMPLES && Date.now() < end + 2000) await sleep(10)
   listening = false
-  return heardAt
+  return { at: heardAt, gap: longestQuiet / RATE * 1000 }
 }
 
 const app = await new Desktop({ xdg, env: { PULSE_SERVER: sound.address } }).start()
 const ours = []
 // From the moment the page handled Enter's release, when the search bar opens the hymn.
 const afterRelease = []
+// The longest silence in the first second of each track's sound.
+const gaps = []
 const clockAt = []
 const seenAt = []
 const floor = []
@@ -134,12 +148,13 @@ try {
     }
     // From the key event the page saw; from the moment Enter was sent when the page saw none.
     const base = out.v.enter ?? sent
-    const sounded = await heard()
+    const { at: sounded, gap } = await heard()
     if (sounded === null) {
       failed.push(`${hymn.number}: nothing reached the sound server`)
       continue
     }
     ours.push(sounded - base)
+    gaps.push(gap)
     if (out.v.released !== null) afterRelease.push(sounded - out.v.released)
     clockAt.push(out.v.at - base)
     seenAt.push(out.v.seen - base)
@@ -174,7 +189,7 @@ try {
       return { at: performance.timeOrigin + t0, playing: performance.now() - t0 }
     })
     if (!ref.ok) throw new Error(ref.e)
-    const refHeard = await heard()
+    const { at: refHeard } = await heard()
     if (refHeard !== null) floor.push(refHeard - ref.v.at)
     floorEvent.push(ref.v.playing)
   }
@@ -191,6 +206,7 @@ record({
   reference: 'same element, track loaded: play() to its first sound', refValue: median(floor),
   note: `a number typed with real keys, 400 ms before Enter; from Enter's press to the first sound at the sound server; all runs: ${ours.map(v => v.toFixed(0)).join(', ')} ms;`
     + ` from the page's handling of its release (the hymn opens on key-up) median ${afterRelease.length ? median(afterRelease).toFixed(0) : '?'} ms;`
+    + ` longest silence in the first second of sound: ${gaps.map(v => v.toFixed(0)).join(', ')} ms;`
     + ` the page's view: its element's clock started at median ${median(clockAt).toFixed(0)} ms, the first frame that saw it playing median ${median(seenAt).toFixed(0)} ms;`
     + ` reference play() to "playing" median ${median(floorEvent).toFixed(0)} ms`
     + (failed.length ? `; ${failed.length} of ${picked.length} did not play the local track (${failed.join(' | ')})` : ''),

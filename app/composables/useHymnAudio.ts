@@ -102,15 +102,6 @@ function loadAhead(a: Ahead) {
   a.inElement = { stopFailures, stopWarming }
 }
 
-// A warmed-up track waits where its silent start left it, a few milliseconds in: seeking back to 0
-// right after that start left it mute for about 300 ms once played (WebKitGTK 2.50). Only a start
-// that ran on for longer, as on a busy page, is taken back to the beginning.
-const WARM_START_KEPT_S = 0.1
-
-function rewindIfPlayedOn(el: HTMLAudioElement) {
-  if (el.currentTime > WARM_START_KEPT_S) el.currentTime = 0
-}
-
 /**
  * A paused element only gets its track ready for playing in its own time (a few hundred ms on a
  * busy machine), and once playback is asked for, WebKit finishes that on the page's main thread,
@@ -120,7 +111,7 @@ function rewindIfPlayedOn(el: HTMLAudioElement) {
 function warm(el: HTMLAudioElement): () => void {
   const ready = () => {
     el.pause()
-    rewindIfPlayedOn(el)
+    el.currentTime = 0
     el.muted = false
   }
   el.addEventListener('playing', ready, { once: true })
@@ -199,10 +190,10 @@ export function playAhead(path: string, wanted: (hymnId: number) => Rendition | 
   if (!asked || !a.inElement || !a.track || a.rendition !== playedRendition(asked, a.hasAcapella)) return false
   const el = playerElement()
   if (loadedAddress(el) !== a.track.url) return false
-  // A warm-up still under way ends here, at (or within a tenth of a second of) the track's start.
-  rewindIfPlayedOn(el)
+  // A warm-up still under way ends here, from the start of the track.
   a.inElement.stopWarming()
   a.started = true
+  if (el.currentTime > 0) el.currentTime = 0
   // A refusal or an interruption leaves the element paused: the page's player starts it then.
   el.play().catch(() => {})
   return true

@@ -95,12 +95,11 @@ test('a typed number\'s track waits ready in the element, sounds on Enter before
     return src.startsWith('blob:') && src
   }, { timeout: 30_000 })
   const id = await typeNumber(String(second.number))
-  // Ready: loaded, paused where its silent start left it (within a tenth of a second of the
-  // beginning) and not muted.
+  // Ready: loaded, at its start, paused and not muted.
   const ready = await app.waitFor((firstUrl) => {
     const el = document.querySelector('audio')
     const src = el?.querySelector('source')?.getAttribute('src') ?? ''
-    return src.startsWith('blob:') && src !== firstUrl && el.readyState >= 3 && el.paused && !el.muted && el.currentTime <= 0.1 && src
+    return src.startsWith('blob:') && src !== firstUrl && el.readyState >= 3 && el.paused && !el.muted && el.currentTime === 0 && src
   }, { timeout: 30_000, args: [firstUrl] })
   // The first number's track is let go; the one ready is the only one alive (a load that failed on
   // a busy machine is tried again under a new address, and that first address is let go too).

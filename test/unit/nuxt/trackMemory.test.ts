@@ -158,19 +158,6 @@ describe('a track read ahead from the list', () => {
     expect(alive()).toEqual([loaded])
   })
 
-  it.each([
-    ['a few milliseconds in, where it waits', 0.004, 0.004],
-    ['half a second in (a busy page), back at the start', 0.5, 0],
-  ])('ends its silent start %s', async (_name, reached, expected) => {
-    useHymnAudio().readAhead(hymn, 'cantado')
-    await settle()
-    const el = playerElement()
-    el.currentTime = reached
-    el.dispatchEvent(new Event('playing'))
-    expect(el.currentTime).toBe(expected)
-    expect(el.muted).toBe(false)
-  })
-
   it('ends a warm-up still under way when its page opens: it sounds from the start', async () => {
     useHymnAudio().readAhead(hymn, 'cantado')
     await settle()

@@ -403,6 +403,29 @@ TEST(ExtractFailure, EncryptedEntryStopsAfterEarlierEntries) {
             (std::set<std::string>{"cantado/000.mp3", "cantado/001.mp3", "acapella/003.mp3"}));
 }
 
+TEST(ExtractFailure, ManyTracksWrittenBeforeAFailureAllStayInstalled) {
+  FakeAppHandle app;
+  const fs::path zip = app.root() / "archives" / "late.zip";
+  std::set<std::string> before;
+  {
+    ZipWriter w(zip);
+    for (int i = 0; i < 150; ++i) {
+      const std::string name = "cantado/" + std::to_string(i) + ".mp3";
+      w.add(name, std::string(1000, static_cast<char>('a' + i % 26)));
+      before.insert(name);
+    }
+    w.encrypt(w.add("cantado/150.mp3", "x"));
+    w.add("cantado/151.mp3", "y");
+    w.close();
+  }
+  auto r = ap::extract_zip_into_dir(app, zip, app.library());
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "Error leyendo entrada #150 del ZIP: No password provided");
+  EXPECT_EQ(library_files(app.library()), before);
+  EXPECT_EQ(read_file(app.library() / "cantado" / "149.mp3"), std::string(1000, 'a' + 149 % 26));
+  for (const auto& file : fs::directory_iterator(app.library())) EXPECT_TRUE(file.is_directory()) << file.path();
+}
+
 TEST(ExtractFailure, CrcMismatchKeepsOldTrackAndLeavesNoTemporaryFile) {
   FakeAppHandle app;
   write_file(app.library() / "cantado" / "001.mp3", "old complete track");

@@ -3,7 +3,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <dirent.h>
@@ -181,6 +183,8 @@ class TempFile {
   }
   TempFile(const TempFile&) = delete;
   TempFile& operator=(const TempFile&) = delete;
+  TempFile(TempFile&& other) noexcept : path_(std::move(other.path_)), kept_(std::exchange(other.kept_, true)) {}
+  TempFile& operator=(TempFile&&) = delete;
   void keep() { kept_ = true; }
 
  private:
@@ -338,10 +342,17 @@ std::optional<std::uint64_t> declared_size(zip_t* za, std::uint64_t index) {
   return std::nullopt;
 }
 
-// Writes one entry to its track through the temporary file. The rename replaces an older
-// track in one step, so readers always find a complete file.
-std::expected<void, std::string> write_track(zip_t* za, Entry entry, std::uint64_t index, const Target& target) {
-  const std::string dest_text = path_text(target.destination);
+// One entry written out under its temporary name, not yet on the device nor in its place.
+struct WrittenTrack {
+  Fd file;
+  TempFile temp;
+  const Target* target;
+  std::uint64_t index;
+};
+
+// Writes one entry to its temporary file.
+std::expected<WrittenTrack, std::string> write_track(zip_t* za, Entry entry, std::uint64_t index,
+                                                     const Target& target) {
   Fd out(::open(target.temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666));
   if (!out) {
     return std::unexpected("Error creando temporal " + path_text(target.temporary) + ": " +
@@ -350,25 +361,68 @@ std::expected<void, std::string> write_track(zip_t* za, Entry entry, std::uint64
   TempFile temp(target.temporary);
   if (auto copied = copy_entry(entry.get(), out.get(), declared_size(za, index)); !copied) {
     if (copied.error() == kCancelledText) return std::unexpected(copied.error());
-    return std::unexpected("Error escribiendo " + dest_text + ": " + copied.error());
+    return std::unexpected("Error escribiendo " + path_text(target.destination) + ": " + copied.error());
   }
-  if (::fsync(out.get()) != 0) {
-    return std::unexpected("Error sincronizando " + dest_text + ": " + detail::system_error_text(errno));
-  }
-  out.reset();
-  entry.reset();
+  return WrittenTrack{std::move(out), std::move(temp), &target, index};
+}
 
+// The synced temporary file takes the track's name. The rename replaces an older track in one
+// step, so readers always find a complete file.
+std::expected<void, std::string> place_track(const Target& target) {
   // Only an empty folder squatting on the name is cleared first.
   struct stat dest_st {};
   if (lstat(target.destination.c_str(), &dest_st) == 0 && S_ISDIR(dest_st.st_mode)) {
     ::rmdir(target.destination.c_str());
   }
   if (::rename(target.temporary.c_str(), target.destination.c_str()) != 0) {
-    return std::unexpected("Error guardando " + dest_text + ": " + detail::system_error_text(errno));
+    return std::unexpected("Error guardando " + path_text(target.destination) + ": " +
+                           detail::system_error_text(errno));
   }
-  temp.keep();
   return {};
 }
+
+// Written tracks wait under their temporary names until one sync of the file system has put them
+// all on the device, then take their names in archive order. A sync per track flushed the
+// device's cache once per track: a pack of small tracks installed about twice as slowly as
+// unzip followed by one sync.
+class PendingTracks {
+ public:
+  static constexpr std::size_t kMaxTracks = 64;
+  static constexpr std::uint64_t kMaxBytes = std::uint64_t{32} << 20;
+
+  [[nodiscard]] bool full() const { return tracks_.size() >= kMaxTracks || bytes_ >= kMaxBytes; }
+
+  void add(WrittenTrack track, std::uint64_t bytes) {
+    bytes_ += bytes;
+    tracks_.push_back(std::move(track));
+  }
+
+  // Every pending track on the device and in its place; `installed` hears each one's index. On a
+  // failure the tracks before the failing one stay installed and those after it are dropped.
+  std::expected<void, std::string> install(const std::function<void(std::uint64_t)>& installed) {
+    std::vector<WrittenTrack> tracks = std::exchange(tracks_, {});
+    bytes_ = 0;
+    if (tracks.empty()) return {};
+    // The temporary files share the library folder, so one file system holds them all. When its
+    // sync fails, each track's own sync tells which one cannot be kept.
+    const bool all_synced = ::syncfs(tracks.front().file.get()) == 0;
+    for (WrittenTrack& track : tracks) {
+      if (!all_synced && ::fsync(track.file.get()) != 0) {
+        return std::unexpected("Error sincronizando " + path_text(track.target->destination) + ": " +
+                               detail::system_error_text(errno));
+      }
+      track.file.reset();
+      if (auto placed = place_track(*track.target); !placed) return placed;
+      track.temp.keep();
+      installed(track.index);
+    }
+    return {};
+  }
+
+ private:
+  std::vector<WrittenTrack> tracks_;
+  std::uint64_t bytes_ = 0;
+};
 
 }  // namespace
 
@@ -405,17 +459,7 @@ std::expected<void, std::string> extract_archive(AppHandle& app, Fd zip, const f
   emit_progress(app, "extracting", 0, entries, "Extrayendo pistas de audio...");
 
   std::uint64_t tracks_written = 0;
-  for (std::uint64_t index = 0; index < entries; ++index) {
-    if (audio_task_cancelled()) return std::unexpected(std::string(kCancelledText));
-    // Every entry is opened, track or not, so that a damaged one fails the import.
-    Entry entry(zip_fopen_index(za, index, 0));
-    if (!entry || zip_get_name(za, index, ZIP_FL_ENC_STRICT) == nullptr) {
-      return std::unexpected(entry_read_error(index, zip_strerror(za)));
-    }
-    const std::optional<Target>& target = plan.targets[index];
-    if (!target) continue;
-    if (auto written = write_track(za, std::move(entry), index, *target); !written) return written;
-
+  const auto installed = [&](std::uint64_t index) {
     ++tracks_written;
     const auto now = Clock::now();
     if (now - last_event >= kExtractThrottle || index + 1 == entries) {
@@ -423,7 +467,30 @@ std::expected<void, std::string> extract_archive(AppHandle& app, Fd zip, const f
                     "Extrayendo audios (" + std::to_string(tracks_written) + " pistas)...");
       last_event = now;
     }
+  };
+  PendingTracks pending;
+  // A failure ends the run; the tracks written before it are installed first.
+  const auto stop = [&](std::string error) -> std::expected<void, std::string> {
+    if (auto kept = pending.install(installed); !kept) return kept;
+    return std::unexpected(std::move(error));
+  };
+  for (std::uint64_t index = 0; index < entries; ++index) {
+    if (audio_task_cancelled()) return stop(std::string(kCancelledText));
+    // Every entry is opened, track or not, so that a damaged one fails the import.
+    Entry entry(zip_fopen_index(za, index, 0));
+    if (!entry || zip_get_name(za, index, ZIP_FL_ENC_STRICT) == nullptr) {
+      return stop(entry_read_error(index, zip_strerror(za)));
+    }
+    const std::optional<Target>& target = plan.targets[index];
+    if (!target) continue;
+    auto written = write_track(za, std::move(entry), index, *target);
+    if (!written) return stop(std::move(written.error()));
+    pending.add(std::move(*written), declared_size(za, index).value_or(0));
+    if (pending.full()) {
+      if (auto kept = pending.install(installed); !kept) return kept;
+    }
   }
+  if (auto kept = pending.install(installed); !kept) return kept;
   if (tracks_written == 0) return std::unexpected(std::string(kNoTracksText));
   return {};
 }

@@ -2,14 +2,23 @@
 // local library into a private sound server, opened from the search bar as a person does,
 // against the minimal WebKitGTK program showing a static page, and against the same program
 // playing the same track from an audio element into its own private sound server (what playing
-// a track costs WebKit alone). Medians of RUNS.
+// a track costs WebKit alone). Two more references tell where the floor is: the minimal program
+// showing that hymn's own built page with every script taken out (what drawing the page and
+// playing cost), and the same page whole, as the web site serves it (what the UI's code costs in
+// WebKit without this program); both play the track from an audio element added to the page.
+// Medians of RUNS.
 import { execFileSync, spawn } from 'node:child_process'
-import { copyFileSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs'
+import { copyFileSync, mkdirSync, readFileSync, readdirSync, symlinkSync, writeFileSync } from 'node:fs'
 import { join } from 'node:path'
 import { Desktop, APP_BINARY, ROOT, makeXdg } from '../test/e2e/desktop/driver.mjs'
 import { startSoundServer } from '../test/e2e/desktop/rehearsal-page.mjs'
+import { freePort } from '../scripts/free-port.mjs'
 import { median, record, referencePage } from './rows.mjs'
 import { totalPss as total, treePss } from './pss.mjs'
+
+const SITE = join(ROOT, '.output/public')
+const catalogue = JSON.parse(readFileSync(join(ROOT, 'public/data/himnos.json'), 'utf8'))
+const hymn = catalogue.hymns[0]
 
 const runs = Number(process.env.RUNS ?? 3)
 const sleep = ms => new Promise(r => setTimeout(r, ms))
@@ -26,8 +35,6 @@ async function ours() {
   const sound = await startSoundServer(join(xdg.root, 'sound'))
   const app = new Desktop({ xdg, env: { PULSE_SERVER: sound.address } })
   try {
-    const catalogue = JSON.parse(readFileSync(join(ROOT, 'public/data/himnos.json'), 'utf8'))
-    const hymn = catalogue.hymns[0]
     const lib = join(xdg.data, 'org.orvela.Zorvana', 'orvela')
     for (const r of ['cantado', 'instrumental', 'acapella']) mkdirSync(join(lib, r), { recursive: true })
     writeTrack(xdg.root, join(lib, 'cantado', hymn.mp3Filename))
@@ -59,10 +66,47 @@ async function ours() {
   }
 }
 
-/** The minimal program on a static page, or (`playing`) on a page whose audio element plays the track. */
-async function reference({ playing = false } = {}) {
+/**
+ * The built site on loopback from a folder of links into it, with the hymn's page changed so that
+ * an audio element of its own plays the track: at its own address whole (the app's router needs
+ * it there), and without any script at /floor-drawn.html.
+ */
+async function floorSite(dir) {
+  const site = join(dir, 'site')
+  const pages = join(site, 'online')
+  mkdirSync(join(pages, String(hymn.id)), { recursive: true })
+  for (const name of readdirSync(SITE)) if (name !== 'online') symlinkSync(join(SITE, name), join(site, name))
+  for (const name of readdirSync(join(SITE, 'online'))) {
+    if (name !== String(hymn.id)) symlinkSync(join(SITE, 'online', name), join(pages, name))
+  }
+  const own = join(SITE, 'online', String(hymn.id))
+  for (const name of readdirSync(own)) if (name !== 'index.html') symlinkSync(join(own, name), join(pages, String(hymn.id), name))
+  writeTrack(dir, join(site, 'floor-track.mp3'))
+  const page = readFileSync(join(own, 'index.html'), 'utf8')
+  const playing = '<audio autoplay src="/floor-track.mp3"></audio></body>'
+  writeFileSync(join(pages, String(hymn.id), 'index.html'), page.replace('</body>', playing))
+  const drawn = page.replace(/<script\b[^>]*>[\s\S]*?<\/script>/g, '').replace(/<link rel="modulepreload"[^>]*>/g, '')
+  writeFileSync(join(site, 'floor-drawn.html'), drawn.replace('</body>', playing))
+  const port = await freePort()
+  const server = spawn(process.execPath, [join(ROOT, 'scripts/serve-static.mjs'), site, String(port)], { stdio: 'ignore' })
+  const origin = `http://127.0.0.1:${port}`
+  for (let i = 0; i < 100; i++) {
+    try {
+      await fetch(`${origin}/floor-drawn.html`)
+      break
+    }
+    catch { await sleep(50) }
+  }
+  return { drawn: `${origin}/floor-drawn.html`, whole: `${origin}/online/${hymn.id}`, stop: () => server.kill() }
+}
+
+/**
+ * The minimal program on a static page; (`playing`) on a page whose audio element plays the
+ * track; or on the hymn's own page at `floor` ('drawn' or 'whole'), which plays it too.
+ */
+async function reference({ playing = false, floor = null } = {}) {
   const app = new Desktop()
-  const sound = playing ? await startSoundServer(join(app.xdg.root, 'sound')) : null
+  const sound = playing || floor ? await startSoundServer(join(app.xdg.root, 'sound')) : null
   await app.startEnvironment()
   let page = referencePage(app.xdg.root)
   if (playing) {
@@ -70,6 +114,8 @@ async function reference({ playing = false } = {}) {
     page = join(app.xdg.root, 'playing.html')
     writeFileSync(page, '<!doctype html><title>ref</title><h1>Referencia</h1><audio autoplay src="tone.mp3"></audio>')
   }
+  const site = floor ? await floorSite(app.xdg.root) : null
+  if (site) page = site[floor]
   const env = sound ? { ...app.env, PULSE_SERVER: sound.address } : app.env
   const child = spawn(join(ROOT, 'host/build/bench/minimal_webview'), [page, '--stay'], { env, stdio: ['ignore', 'pipe', 'ignore'] })
   try {
@@ -83,6 +129,7 @@ async function reference({ playing = false } = {}) {
   }
   finally {
     child.kill('SIGTERM')
+    site?.stop()
     await app.stop()
     await sound?.stop()
     app.cleanup()
@@ -98,15 +145,22 @@ function soundPlaying(address) {
 const mine = []
 const refs = []
 const playingRefs = []
+const drawnRefs = []
+const wholeRefs = []
 for (let i = 0; i < runs; i++) {
   refs.push(total(await reference()))
   playingRefs.push(total(await reference({ playing: true })))
+  drawnRefs.push(total(await reference({ floor: 'drawn' })))
+  wholeRefs.push(await reference({ floor: 'whole' }))
   mine.push(await ours())
 }
 const mib = kib => +(kib / 1024).toFixed(1)
 const totals = mine.map(total)
 const middle = mine[totals.indexOf(median(totals))]
-const parts = Object.entries(middle).sort((a, b) => b[1] - a[1]).map(([k, v]) => `${k} ${mib(v)}`).join(', ')
+const partsOf = byName => Object.entries(byName).sort((a, b) => b[1] - a[1]).map(([k, v]) => `${k} ${mib(v)}`).join(', ')
+const parts = partsOf(middle)
+const wholeTotals = wholeRefs.map(total)
+const wholeMiddle = wholeRefs[wholeTotals.indexOf(median(wholeTotals))]
 record({
   group: 'Start and memory (real window)', figure: 'PSS while a hymn plays, host + WebKit processes', unit: 'MiB',
   value: mib(median(totals)), runs, reference: 'minimal WebKitGTK program, static page', refValue: mib(median(refs)),
@@ -116,4 +170,14 @@ record({
   group: 'Start and memory (real window)', figure: 'PSS while a hymn plays, host + WebKit processes', unit: 'MiB',
   value: mib(median(totals)), runs, reference: 'minimal WebKitGTK program playing the same track', refValue: mib(median(playingRefs)),
   note: 'what playing a track costs WebKit itself',
+})
+record({
+  group: 'Start and memory (real window)', figure: 'PSS while a hymn plays, host + WebKit processes', unit: 'MiB',
+  value: mib(median(totals)), runs, reference: 'minimal program, the hymn\'s built page without scripts, playing', refValue: mib(median(drawnRefs)),
+  note: `what drawing the page and playing cost WebKit: ${(median(drawnRefs) / median(refs)).toFixed(2)}× the static page`,
+})
+record({
+  group: 'Start and memory (real window)', figure: 'PSS while a hymn plays, host + WebKit processes', unit: 'MiB',
+  value: mib(median(totals)), runs, reference: 'minimal program, the same page whole (web site), playing', refValue: mib(median(wholeTotals)),
+  note: `the UI's code in WebKit without this program: ${(median(wholeTotals) / median(refs)).toFixed(2)}× the static page (${partsOf(wholeMiddle)})`,
 })

@@ -1,5 +1,6 @@
 // Reference for the cold-start and memory figures: the smallest WebKitGTK program that opens a
-// window and loads one static page from disk. It prints "loaded" when the page has finished
+// window and loads one page: a file, or an http:// address (the built site served on loopback,
+// for the memory floors). It prints "loaded" when the page has finished
 // loading and then exits, or with --stay keeps running until it is stopped. With --automation
 // (added by WebKitWebDriver) it stays and lets a WebDriver session drive its view, so that a
 // start timed through WebDriver can be set against the program's own.
@@ -26,7 +27,7 @@ int main(int argc, char** argv) {
     }
   }
   if (files != 1) {
-    std::fprintf(stderr, "usage: minimal_webview FILE.html [--stay] [--automation]\n");
+    std::fprintf(stderr, "usage: minimal_webview FILE.html|http://ADDRESS [--stay] [--automation]\n");
     return 2;
   }
   if (!gtk_init_check(nullptr, nullptr)) return 101;
@@ -54,7 +55,7 @@ int main(int argc, char** argv) {
                    }),
                    stay ? GINT_TO_POINTER(1) : nullptr);
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
-  gchar* uri = g_filename_to_uri(file, nullptr, nullptr);
+  gchar* uri = g_str_has_prefix(file, "http://") ? g_strdup(file) : g_filename_to_uri(file, nullptr, nullptr);
   webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), uri);
   g_free(uri);
   gtk_widget_show_all(window);

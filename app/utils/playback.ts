@@ -43,3 +43,26 @@ export function isWaitingForAudio(s: AudioWaitState): boolean {
   if (!s.hasSource || s.loadError || !s.shouldPlay) return false
   return s.stillForMs >= STILL_CLOCK_MS
 }
+
+/**
+ * How long the clock may stand still, while the track should play and the element says it has
+ * the data to, before the track is loaded again where it was.
+ */
+export const STALL_RELOAD_MS = 4000
+
+export interface StallState extends AudioWaitState {
+  /** The element's readyState. */
+  readyState: number
+  seeking: boolean
+}
+
+/**
+ * Whether the track is wedged: it should play, it holds the data to (WebKitGTK 2.50's media
+ * pipeline was seen stuck so after a seek, "playing" with its clock stopped for good, which only
+ * a new pipeline ends), and yet its clock has not moved for STALL_RELOAD_MS. A track waiting for
+ * data from the network is left to arrive.
+ */
+export function isWedged(s: StallState): boolean {
+  if (s.loadingLocal || !s.hasSource || s.loadError || !s.shouldPlay || s.seeking) return false
+  return s.readyState >= 3 && s.stillForMs >= STALL_RELOAD_MS
+}

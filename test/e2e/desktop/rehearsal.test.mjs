@@ -194,6 +194,27 @@ test('the loading pill shows while the playing track\'s clock stands still, and 
   await clockMoves()
 })
 
+test('a track whose clock stands still for seconds, data there, is loaded again and plays on from where it stood', async () => {
+  const armed = await app.run(() => {
+    window.__reloads = 0
+    document.querySelector('audio').addEventListener('emptied', () => { window.__reloads++ })
+    return document.querySelector('audio').currentTime
+  })
+  assert.ok(armed.ok, JSON.stringify(armed))
+  sound.suspend(true)
+  let stood
+  try {
+    stood = await app.waitFor(() => window.__reloads > 0 && document.querySelector('audio').readyState >= 3 && document.querySelector('audio').currentTime, { timeout: 15_000 })
+  }
+  finally {
+    sound.suspend(false)
+  }
+  await waitForTime(stood + 0.5)
+  const state = await playerState(app)
+  assert.equal(state.error, false)
+  assert.ok(state.time >= armed.v && state.time < stood + 10, JSON.stringify({ from: armed.v, stood, state }))
+})
+
 test('a hymn opened with no key or click behind it (a click made by the page itself) still plays its track', async () => {
   // A fresh page: its player has never sounded yet (once a key or click has started it, WebKit
   // lets it start again without one). Nothing typed, so nothing read ahead: the hymn page reads its

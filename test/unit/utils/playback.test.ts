@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import { isWaitingForAudio, STILL_CLOCK_MS, trackLength } from '../../../app/utils/playback'
+import { isWaitingForAudio, isWedged, STALL_RELOAD_MS, STILL_CLOCK_MS, trackLength } from '../../../app/utils/playback'
 import { cue } from './hymnFixture'
 
 const CUES = [cue(1, 8.02, 8.47, 'Junto'), cue(2, 8.47, 8.9, 'a'), cue(3, 52.1, 54.3, 'amén.')]
@@ -33,5 +33,21 @@ describe('isWaitingForAudio', () => {
     ['a local track being read while paused', { ...playingStill(0), loadingLocal: true, shouldPlay: false, hasSource: false }, true],
   ])('%s', (_name, state, expected) => {
     expect(isWaitingForAudio(state)).toBe(expected)
+  })
+})
+
+describe('isWedged', () => {
+  const stuck = (stillForMs: number) => ({ loadingLocal: false, hasSource: true, loadError: false, shouldPlay: true, stillForMs, readyState: 3, seeking: false })
+  it.each([
+    ['a clock standing still for long with the data there', stuck(STALL_RELOAD_MS), true],
+    ['a clock standing still only as long as the pill waits', stuck(STILL_CLOCK_MS), false],
+    ['a track waiting for data from the network', { ...stuck(30_000), readyState: 2 }, false],
+    ['a seek still under way', { ...stuck(30_000), seeking: true }, false],
+    ['a paused track', { ...stuck(30_000), shouldPlay: false }, false],
+    ['a track that failed to load', { ...stuck(30_000), loadError: true }, false],
+    ['a local track being read', { ...stuck(30_000), loadingLocal: true }, false],
+    ['no address yet', { ...stuck(30_000), hasSource: false }, false],
+  ])('%s', (_name, state, expected) => {
+    expect(isWedged(state)).toBe(expected)
   })
 })

@@ -67,6 +67,13 @@ export function findExactHymn<H extends SearchableHymn>(hymns: readonly H[], typ
   return hymns.find(h => h.number === n)
 }
 
+/** Whether one more digit still names a hymn ("6" of "61"; not "62" past the last hymn, not a full keypad). */
+export function numberCanGrow(hymns: readonly SearchableHymn[], typed: string): boolean {
+  if (!typed) return false
+  return Array.from({ length: 10 }, (_, d) => typedNumber(typed + d))
+    .some(next => next !== typed && findExactHymn(hymns, next) !== undefined)
+}
+
 /** Words of the current phrase worth marking and scoring: stop words say nothing about a hymn. */
 export function highlightWords(query: string): string[] {
   return parseQuery(query).phrase.split(' ').filter(w => w && !STOP_WORDS.has(w))

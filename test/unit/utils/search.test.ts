@@ -2,7 +2,7 @@ import { readFileSync } from 'node:fs'
 import { describe, expect, it } from 'vitest'
 import {
   STOP_WORDS, filterHymns, findExactHymn, highlightRanges, highlightSegments, highlightWords,
-  orderedTermsMatcher, parseQuery, rankHymns, typedNumber, type SearchableHymn,
+  numberCanGrow, orderedTermsMatcher, parseQuery, rankHymns, typedNumber, type SearchableHymn,
 } from '../../../app/utils/search'
 import { foldText } from '../../../app/utils/text'
 
@@ -72,6 +72,21 @@ describe('number search', () => {
   ])('typed number of %j is %j, naming hymn %s', (query, typed, exact) => {
     expect(typedNumber(query)).toBe(typed)
     expect(findExactHymn(numbered, typedNumber(query))?.number).toBe(exact)
+  })
+
+  // Whether the read-ahead must wait for one more digit before fetching the named hymn.
+  it.each([
+    ['6', true],
+    ['61', true],
+    ['62', false],
+    ['07', true],
+    ['007', false],
+    ['613', false],
+    ['99', false],
+    ['0', true],
+    ['', false],
+  ])('a digit after %j can still name a hymn: %s', (typed, grows) => {
+    expect(numberCanGrow(numbered, typed)).toBe(grows)
   })
 })
 

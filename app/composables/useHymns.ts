@@ -4,7 +4,7 @@
 import { computed, onMounted } from 'vue'
 import type { NuxtApp } from '#app'
 import { useAsyncData } from '#imports'
-import { emptyCatalogue, type Hymn, type HymnCatalogue } from '~/utils/catalogue'
+import { emptyCatalogue, parseOwnJson, type Hymn, type HymnCatalogue } from '~/utils/catalogue'
 import { useHymnAudio } from '~/composables/useHymnAudio'
 
 const CATALOGUE_KEY = 'himnos-data'
@@ -14,7 +14,7 @@ const RETRY_STATUSES = [408, 409, 425, 429, 500, 502, 503, 504]
 // Module-level so that every caller registers the same handler and options.
 const fetchCatalogue = () =>
   $fetch<HymnCatalogue>(CATALOGUE_URL, {
-    responseType: 'json',
+    parseResponse: parseOwnJson,
     retry: 1,
     retryDelay: 0,
     retryStatusCodes: RETRY_STATUSES,

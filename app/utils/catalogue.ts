@@ -61,6 +61,20 @@ export function isRendition(value: unknown): value is Rendition {
   return typeof value === 'string' && (RENDITIONS as readonly string[]).includes(value)
 }
 
+/**
+ * A body of the catalogue's own files, for `$fetch`'s `parseResponse`: JSON when it is JSON, else the
+ * text itself, as the default parser gives. The default first scans the whole text for prototype
+ * keys with regular expressions, which on a megabyte costs WebKit about as much as the parse.
+ */
+export function parseOwnJson(text: string): unknown {
+  try {
+    return JSON.parse(text)
+  }
+  catch {
+    return text
+  }
+}
+
 export function emptyCatalogue(): HymnCatalogue {
   return { generatedAt: '', hymns: [] }
 }

@@ -8,15 +8,14 @@
 // WebKit without this program); both play the track from an audio element added to the page.
 // Medians of RUNS.
 import { execFileSync, spawn } from 'node:child_process'
-import { copyFileSync, mkdirSync, readFileSync, readdirSync, symlinkSync, writeFileSync } from 'node:fs'
+import { copyFileSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs'
 import { join } from 'node:path'
 import { Desktop, APP_BINARY, ROOT, makeXdg } from '../test/e2e/desktop/driver.mjs'
 import { startSoundServer } from '../test/e2e/desktop/rehearsal-page.mjs'
-import { freePort } from '../scripts/free-port.mjs'
 import { median, record, referencePage } from './rows.mjs'
 import { totalPss as total, treePss } from './pss.mjs'
+import { SITE, serveSite, withoutScripts } from './site.mjs'
 
-const SITE = join(ROOT, '.output/public')
 const catalogue = JSON.parse(readFileSync(join(ROOT, 'public/data/himnos.json'), 'utf8'))
 const hymn = catalogue.hymns[0]
 
@@ -67,37 +66,19 @@ async function ours() {
 }
 
 /**
- * The built site on loopback from a folder of links into it, with the hymn's page changed so that
- * an audio element of its own plays the track: at its own address whole (the app's router needs
- * it there), and without any script at /floor-drawn.html.
+ * The built site on loopback with the hymn's page changed so that an audio element of its own
+ * plays the track: at its own address whole (the app's router needs it there), and without any
+ * script at /floor-drawn.html.
  */
 async function floorSite(dir) {
-  const site = join(dir, 'site')
-  const pages = join(site, 'online')
-  mkdirSync(join(pages, String(hymn.id)), { recursive: true })
-  for (const name of readdirSync(SITE)) if (name !== 'online') symlinkSync(join(SITE, name), join(site, name))
-  for (const name of readdirSync(join(SITE, 'online'))) {
-    if (name !== String(hymn.id)) symlinkSync(join(SITE, 'online', name), join(pages, name))
-  }
-  const own = join(SITE, 'online', String(hymn.id))
-  for (const name of readdirSync(own)) if (name !== 'index.html') symlinkSync(join(own, name), join(pages, String(hymn.id), name))
-  writeTrack(dir, join(site, 'floor-track.mp3'))
-  const page = readFileSync(join(own, 'index.html'), 'utf8')
+  const page = readFileSync(join(SITE, 'online', String(hymn.id), 'index.html'), 'utf8')
   const playing = '<audio autoplay src="/floor-track.mp3"></audio></body>'
-  writeFileSync(join(pages, String(hymn.id), 'index.html'), page.replace('</body>', playing))
-  const drawn = page.replace(/<script\b[^>]*>[\s\S]*?<\/script>/g, '').replace(/<link rel="modulepreload"[^>]*>/g, '')
-  writeFileSync(join(site, 'floor-drawn.html'), drawn.replace('</body>', playing))
-  const port = await freePort()
-  const server = spawn(process.execPath, [join(ROOT, 'scripts/serve-static.mjs'), site, String(port)], { stdio: 'ignore' })
-  const origin = `http://127.0.0.1:${port}`
-  for (let i = 0; i < 100; i++) {
-    try {
-      await fetch(`${origin}/floor-drawn.html`)
-      break
-    }
-    catch { await sleep(50) }
-  }
-  return { drawn: `${origin}/floor-drawn.html`, whole: `${origin}/online/${hymn.id}`, stop: () => server.kill() }
+  const site = await serveSite(dir, {
+    [`online/${hymn.id}/index.html`]: page.replace('</body>', playing),
+    'floor-drawn.html': withoutScripts(page).replace('</body>', playing),
+  })
+  writeTrack(dir, join(site.root, 'floor-track.mp3'))
+  return { drawn: `${site.origin}/floor-drawn.html`, whole: `${site.origin}/online/${hymn.id}`, stop: site.stop }
 }
 
 /**

@@ -69,6 +69,32 @@ test.describe('hymn player: playback', () => {
   })
 })
 
+test.describe('hymn player: control bar', () => {
+  test('a control\'s tooltip is made under the pointer or the keyboard focus, and goes with them', async ({ page, request }) => {
+    const hymn = pickHymn(await loadCatalogue(request))
+    await serveAudio(page, {}, toneMp3(12))
+    await page.goto(`/online/${hymn.id}`)
+    await playingPast(page, 0.2)
+    await expect(page.getByRole('tooltip')).toHaveCount(0)
+    const back = page.getByRole('button', { name: 'Volver' })
+    await back.hover()
+    await expect(page.getByRole('tooltip', { name: 'Volver' })).toBeVisible()
+    await page.mouse.move(0, 0)
+    await expect(page.getByRole('tooltip')).toHaveCount(0)
+    // A pressed-state button (its name is its tooltip) and a rendition button, reached by keyboard.
+    await back.focus()
+    await page.keyboard.press('Tab')
+    await expect(page.getByRole('button', { name: 'Pausar' })).toBeFocused()
+    await expect(page.getByRole('tooltip', { name: 'Pausar' })).toBeVisible()
+    await page.keyboard.press('Tab')
+    await expect(page.getByRole('button', { name: 'Repetir Infinito' })).toBeFocused()
+    await expect(page.getByRole('tooltip', { name: 'Repetir Infinito' })).toBeVisible()
+    await page.getByRole('button', { name: 'Instr.' }).hover()
+    await expect(page.getByRole('tooltip', { name: 'Pista instrumental' })).toBeVisible()
+    await expect(page.getByRole('tooltip')).toHaveCount(1)
+  })
+})
+
 test.describe('hymn page address', () => {
   test('the id text 007 finds hymn 7 through the catalogue and asks for its own timing file', async ({ page, request }) => {
     const hymn = (await loadCatalogue(request)).hymns.find(h => h.id === 7)

@@ -6,7 +6,11 @@ import { onBeforeUnmount, ref } from 'vue'
 // The kit's own tooltips wait as long before opening under the pointer.
 const OPEN_DELAY_MS = 700
 
-export function useHoverTip() {
+/**
+ * `reached` runs whenever the pointer or the focus comes, before anything else. `listeners` go on
+ * the control, or on an element that holds it.
+ */
+export function useHoverTip(reached?: () => void) {
   /** Whether the tooltip has been built; it stays once built. */
   const armed = ref(false)
   const open = ref(false)
@@ -14,11 +18,13 @@ export function useHoverTip() {
 
   function pointerEnter(event: PointerEvent) {
     if (event.pointerType === 'touch') return
+    reached?.()
     armed.value = true
     clearTimeout(timer)
     timer = setTimeout(() => { open.value = true }, OPEN_DELAY_MS)
   }
   function focus(event: FocusEvent) {
+    reached?.()
     armed.value = true
     if ((event.target as Element | null)?.matches(':focus-visible')) open.value = true
   }
@@ -27,5 +33,6 @@ export function useHoverTip() {
     open.value = false
   }
   onBeforeUnmount(() => clearTimeout(timer))
-  return { armed, open, pointerEnter, focus, hide }
+  const listeners = { pointerenter: pointerEnter, pointerleave: hide, pointerdown: hide, focusin: focus, focusout: hide }
+  return { armed, open, listeners }
 }

@@ -127,11 +127,16 @@ export function useAudioElement(audio: Readonly<Ref<HTMLAudioElement | null>>, o
     if (el.readyState >= HTMLMediaElement.HAVE_METADATA) onLoadedMetadata(el)
   }
 
+  /** Loads the current address again: a new media pipeline for the same track. */
+  function reload() {
+    audio.value?.load()
+  }
+
   /** Runs a step that may give the element a new address; without one, the old address is loaded again. */
   async function reloadAfter(step: () => Promise<void>) {
     const before = appliedUrl
     await step()
-    if (appliedUrl === before) audio.value?.load()
+    if (appliedUrl === before) reload()
   }
 
   function onLoadedMetadata(el: HTMLAudioElement) {
@@ -217,6 +222,7 @@ export function useAudioElement(audio: Readonly<Ref<HTMLAudioElement | null>>, o
     resumesAfterLoad,
     holdAfterFailure,
     restart,
+    reload,
     reloadAfter,
   }
 }

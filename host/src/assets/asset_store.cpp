@@ -6,17 +6,10 @@
 #include <unordered_map>
 
 #include <brotli/decode.h>
-#include <brotli/encode.h>
 
 #include "base/handle.hpp"
 
 namespace orvela::assets {
-
-struct AssetStore::Owned {
-  std::vector<std::string> keys;
-  std::vector<IndexEntry> index;
-  Bytes blob;
-};
 
 // Least recently used first out, by entry position in the index.
 struct AssetStore::Cache {
@@ -28,22 +21,6 @@ struct AssetStore::Cache {
 
 AssetStore::AssetStore(std::span<const IndexEntry> index, std::span<const std::uint8_t> blob)
     : index_(index), blob_(blob), cache_(std::make_shared<Cache>()) {}
-
-AssetStore AssetStore::from_files(const std::map<std::string, Bytes>& files, int quality) {
-  auto owned = std::make_shared<Owned>();
-  owned->keys.reserve(files.size());
-  for (const auto& [key, data] : files) {
-    const auto packed = brotli_compress(data, quality);
-    owned->keys.push_back(key);
-    owned->index.push_back({{}, owned->blob.size(), packed.size()});
-    owned->blob.insert(owned->blob.end(), packed.begin(), packed.end());
-  }
-  // Keys are bound only once the vector no longer moves.
-  for (std::size_t i = 0; i < owned->keys.size(); ++i) owned->index[i].key = owned->keys[i];
-  AssetStore store(owned->index, owned->blob);
-  store.owned_ = std::move(owned);
-  return store;
-}
 
 const IndexEntry* AssetStore::find(std::string_view key) const {
   const auto it = std::lower_bound(index_.begin(), index_.end(), key,
@@ -89,16 +66,6 @@ SharedBytes AssetStore::get_shared(std::string_view key) const {
     cache.recent.pop_back();
   }
   return shared;
-}
-
-Bytes brotli_compress(std::span<const std::uint8_t> data, int quality, int lgwin) {
-  Bytes out(BrotliEncoderMaxCompressedSize(data.size()) + 16);
-  std::size_t out_size = out.size();
-  if (!BrotliEncoderCompress(quality, lgwin, BROTLI_MODE_GENERIC, data.size(), data.data(), &out_size, out.data())) {
-    throw std::runtime_error("brotli compression failed");
-  }
-  out.resize(out_size);
-  return out;
 }
 
 std::optional<Bytes> brotli_decompress(std::span<const std::uint8_t> data) {

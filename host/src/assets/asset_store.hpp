@@ -27,7 +27,7 @@ class AssetStore {
   // `index` must be sorted by key; both spans must outlive the store.
   AssetStore(std::span<const IndexEntry> index, std::span<const std::uint8_t> blob);
 
-  // A store that owns its data, compressing each file now (tests, tools).
+  // A store that owns its data, compressing each file now (tests, tools; defined with the packer).
   static AssetStore from_files(const std::map<std::string, Bytes>& files, int quality = 5);
 
   // Decompressed bytes of the entry; nothing when absent or when its data is damaged.
@@ -50,7 +50,6 @@ class AssetStore {
   std::shared_ptr<Cache> cache_;
 };
 
-Bytes brotli_compress(std::span<const std::uint8_t> data, int quality, int lgwin = 22);
 std::optional<Bytes> brotli_decompress(std::span<const std::uint8_t> data);
 
 }  // namespace orvela::assets

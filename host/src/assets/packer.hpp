@@ -24,6 +24,8 @@ struct PackedFolder {
 
 PackedFolder pack_folder(const std::filesystem::path& root, unsigned threads);
 
+Bytes brotli_compress(std::span<const std::uint8_t> data, int quality, int lgwin = 22);
+
 // Formats that are already compressed gain nothing from a slow setting.
 int brotli_quality_for(const std::filesystem::path& file);
 

@@ -6,11 +6,9 @@
 #include <system_error>
 
 #include <fcntl.h>
+#include <glib.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
-#include <unicode/bytestream.h>
-#include <unicode/normalizer2.h>
-#include <unicode/stringpiece.h>
 
 #include "audio_pack/detail.hpp"
 
@@ -46,13 +44,11 @@ std::optional<std::uint64_t> free_bytes_at(const fs::path& p) {
 }
 
 std::string nfc(std::string_view utf8) {
-  UErrorCode status = U_ZERO_ERROR;
-  const icu::Normalizer2* normalizer = icu::Normalizer2::getNFCInstance(status);
-  if (U_FAILURE(status)) return std::string(utf8);
-  std::string out;
-  icu::StringByteSink<std::string> sink(&out, static_cast<int32_t>(utf8.size()));
-  normalizer->normalizeUTF8(0, icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())), sink, nullptr, status);
-  return U_SUCCESS(status) ? out : std::string(utf8);
+  // GLib's tables follow the Unicode version of the installed GLib, like the rest of the desktop.
+  const Handle<gchar*, g_free> composed(
+      g_utf8_normalize(utf8.data(), static_cast<gssize>(utf8.size()), G_NORMALIZE_NFC));
+  if (!composed) return std::string(utf8);
+  return composed.get();
 }
 
 std::string worker_failure_text(const std::exception_ptr& error) {

@@ -41,10 +41,10 @@ try {
     const status = await pair(15, 10, () => host.invoke('get_audio_status'),
       () => host.invoke('event:unlisten', { event: 'x', eventId: 0 }))
     const track = await pair(7, 1, async () => {
-      const bytes = await host.invoke('read_hymn_audio', { rendition: 'cantado', filename: '900.mp3' })
+      const bytes = await host.invoke('read_hymn_audio', { hymnType: 'cantado', filename: '900.mp3' })
       URL.revokeObjectURL(URL.createObjectURL(new Blob([bytes], { type: 'audio/mpeg' })))
     }, async () => {
-      const text = await host.invoke('read_hymn_audio', { rendition: 'cantado', filename: '901.mp3' })
+      const text = await host.invoke('read_hymn_audio', { hymnType: 'cantado', filename: '901.mp3' })
       const bytes = new Uint8Array(JSON.parse(new TextDecoder().decode(text)))
       URL.revokeObjectURL(URL.createObjectURL(new Blob([bytes], { type: 'audio/mpeg' })))
     })

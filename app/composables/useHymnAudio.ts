@@ -226,7 +226,7 @@ export function useHymnAudio() {
   async function readTrack(rendition: Rendition, filename: string): Promise<LocalTrack | null> {
     try {
       const { invoke } = await import('~/utils/host')
-      const answer = await invoke('read_hymn_audio', { rendition, filename })
+      const answer = await invoke('read_hymn_audio', { hymnType: rendition, filename })
       const blob = new Blob([toBytes(answer) as Uint8Array<ArrayBuffer>], { type: 'audio/mpeg' })
       return { blob, url: URL.createObjectURL(blob) }
     }

@@ -22,7 +22,7 @@ export interface HostCommands {
   download_audio_pack: { args: { url: string }, result: AudioStatus }
   import_audio_zip: { args: { zipPath: string }, result: AudioStatus }
   /** The track's bytes; a transport may also carry them as an array of numbers. */
-  read_hymn_audio: { args: { rendition: Rendition, filename: string }, result: Uint8Array | number[] }
+  read_hymn_audio: { args: { hymnType: Rendition, filename: string }, result: Uint8Array | number[] }
   /** Stops the running download or import (which then rejects); answers null either way. */
   cancel_audio_task: { args: Record<string, never>, result: null }
   /** The projection window and the monitors it may go to. */

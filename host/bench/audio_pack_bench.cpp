@@ -172,7 +172,7 @@ void BM_InstallPack(benchmark::State& state) {
     state.ResumeTiming();
     auto result = ap::extract_zip_into_dir(app, zip, out);
     if (!result) {
-      state.SkipWithError(result.error().c_str());
+      state.SkipWithError(ap::text_of(result.error()).c_str());
       break;
     }
   }

@@ -16,6 +16,7 @@
 #include "audio_pack/audio_pack.hpp"
 #include "audio_pack/detail.hpp"
 #include "support/archives.hpp"
+#include "support/commands.hpp"
 #include "support/fake_app.hpp"
 #include "support/loopback_http.hpp"
 
@@ -102,7 +103,7 @@ TEST_P(SilentServer, GivesUpAfterTheStallLimit) {
   const auto started = std::chrono::steady_clock::now();
   auto r = answered_within(20s, [&] { return ap::detail::download_audio_pack_with(app, url(), options); });
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error(), "Descarga interrumpida: el servidor no envio datos en 400 ms");
+  EXPECT_EQ(error_text(r), "Descarga interrumpida: el servidor no envio datos en 400 ms");
   EXPECT_GE(std::chrono::steady_clock::now() - started, 400ms);
   expect_clean(app, "");
 }
@@ -122,7 +123,7 @@ TEST_P(SilentServer, CancelEndsTheDownloadAndTheNextImportWorks) {
   ASSERT_EQ(running.wait_for(5s), std::future_status::ready) << "the cancel must end the download";
   auto r = running.get();
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error(), kCancelled);
+  EXPECT_EQ(error_text(r), kCancelled);
   expect_clean(app, "");
 
   const fs::path zip = app.root() / "archives" / "orvela-audios.zip";
@@ -190,7 +191,7 @@ TEST_P(CancelWhileExtracting, StopsAndLeavesNoWorkingFile) {
   };
   auto r = answered_within(20s, run);
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error(), kCancelled);
+  EXPECT_EQ(error_text(r), kCancelled);
   expect_clean(app, "");
   EXPECT_TRUE(tree(app.library() / "cantado").empty());
   EXPECT_TRUE(fs::exists(zip)) << "an imported archive is never removed";
@@ -222,7 +223,7 @@ TEST(Cancel, ReachesOnlyTheTaskThatWasRunning) {
     EXPECT_TRUE(ap::audio_task_cancelled());
     auto refused = ap::import_audio_zip(app, zip.string());
     ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error(), kBusy) << "a cancel never frees the flag of a task that still runs";
+    EXPECT_EQ(error_text(refused), kBusy) << "a cancel never frees the flag of a task that still runs";
   }
   EXPECT_FALSE(ap::audio_task_cancelled());
   auto second = ap::import_audio_zip(app, zip.string());

@@ -16,6 +16,7 @@
 #include "audio_pack/audio_pack.hpp"
 #include "audio_pack/detail.hpp"
 #include "support/archives.hpp"
+#include "support/commands.hpp"
 #include "support/fake_app.hpp"
 #include "support/loopback_http.hpp"
 
@@ -144,7 +145,7 @@ TEST(DownloadRefused, RefusedAddressTouchesNothing) {
     FakeAppHandle app;
     auto r = ap::download_audio_pack(app, url);
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error(), kRefusedUrl) << url;
+    EXPECT_EQ(error_text(r), kRefusedUrl) << url;
     EXPECT_TRUE(tree(app.root()).empty()) << url;
     EXPECT_TRUE(app.events().empty());
     EXPECT_FALSE(ap::AUDIO_TASK_ACTIVE.load());
@@ -232,7 +233,7 @@ TEST_P(DownloadFailure, FailsWithItsTextAndLeavesNoWorkingFile) {
   ASSERT_FALSE(r);
   std::string prefix = GetParam().prefix;
   if (prefix.starts_with("Error al conectar")) prefix = "Error al conectar con " + url + ": ";
-  EXPECT_TRUE(r.error().starts_with(prefix)) << r.error();
+  EXPECT_TRUE(error_text(r).starts_with(prefix)) << r.error();
   EXPECT_FALSE(fs::exists(part()));
   EXPECT_FALSE(fs::exists(complete()));
   EXPECT_FALSE(ap::AUDIO_TASK_ACTIVE.load());
@@ -276,7 +277,7 @@ TEST(DownloadConnect, NobodyListeningFailsToConnect) {
   const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/pack.zip";
   auto r = ap::download_audio_pack(app, url);
   ASSERT_FALSE(r);
-  EXPECT_TRUE(r.error().starts_with("Error al conectar con " + url + ": ")) << r.error();
+  EXPECT_TRUE(error_text(r).starts_with("Error al conectar con " + url + ": ")) << r.error();
   // The data folder was created and nothing else.
   EXPECT_EQ(tree(app.data()), std::set<std::string>{});
 }
@@ -294,8 +295,8 @@ TEST_F(Download, SecondTaskIsRefusedWhileOneRunsAndTheFirstFinishes) {
   auto import = ap::import_audio_zip(other, zip.string());
   ASSERT_FALSE(second);
   ASSERT_FALSE(import);
-  EXPECT_EQ(second.error(), kBusy);
-  EXPECT_EQ(import.error(), kBusy);
+  EXPECT_EQ(error_text(second), kBusy);
+  EXPECT_EQ(error_text(import), kBusy);
   EXPECT_TRUE(ap::get_audio_status(app_)) << "status keeps answering during a download";
   // The server has sent half of the body; the client writes it into the ".part" file.
   for (int i = 0; i < 400 && !fs::exists(part()); ++i) std::this_thread::sleep_for(25ms);
@@ -318,7 +319,7 @@ TEST_F(Download, ArchiveThatCannotTakeItsNameLeavesThePartFile) {
   write_file(complete() / "keep", "x");
   auto r = ap::download_audio_pack(app_, server_->url("/pack.zip"));
   ASSERT_FALSE(r);
-  EXPECT_TRUE(r.error().starts_with("Error preparando ZIP descargado: ")) << r.error();
+  EXPECT_TRUE(error_text(r).starts_with("Error preparando ZIP descargado: ")) << r.error();
   EXPECT_EQ(fs::file_size(part()), pack_->size());
   EXPECT_FALSE(ap::AUDIO_TASK_ACTIVE.load());
 }
@@ -327,7 +328,7 @@ TEST_F(Download, UnresolvableDataDir) {
   app_.data_error = "sin HOME";
   auto r = ap::download_audio_pack(app_, server_->url("/pack.zip"));
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error(), "No se pudo resolver app_data_dir: sin HOME");
+  EXPECT_EQ(error_text(r), "No se pudo resolver app_data_dir: sin HOME");
   EXPECT_EQ(server_->requests(), 0);
 }
 
@@ -335,7 +336,7 @@ TEST_F(Download, DataDirThatCannotBeCreated) {
   write_file(app_.data().parent_path(), "a file where a folder should be");
   auto r = ap::download_audio_pack(app_, server_->url("/pack.zip"));
   ASSERT_FALSE(r);
-  EXPECT_TRUE(r.error().starts_with("No se pudo crear directorio de datos: ")) << r.error();
+  EXPECT_TRUE(error_text(r).starts_with("No se pudo crear directorio de datos: ")) << r.error();
 }
 
 // ---- TLS ----
@@ -396,7 +397,7 @@ TEST_F(Download, Https) {
     const std::string url = https.url("/pack.zip");
     auto r = ap::download_audio_pack(app_, url);
     ASSERT_FALSE(r);
-    EXPECT_TRUE(r.error().starts_with("Error al conectar con " + url + ": ")) << r.error();
+    EXPECT_TRUE(error_text(r).starts_with("Error al conectar con " + url + ": ")) << r.error();
     EXPECT_FALSE(fs::exists(part()));
   }
   // Trusted, the same server delivers the pack.
@@ -412,7 +413,7 @@ TEST_F(Download, Https) {
     const int before = server_->requests();
     auto r = ap::detail::download_audio_pack_with(app_, url, trusted);
     ASSERT_FALSE(r);
-    EXPECT_TRUE(r.error().starts_with("Error al conectar con " + url + ": ")) << r.error();
+    EXPECT_TRUE(error_text(r).starts_with("Error al conectar con " + url + ": ")) << r.error();
     EXPECT_EQ(server_->requests(), before);
     EXPECT_FALSE(fs::exists(part()));
   }

@@ -10,6 +10,7 @@
 
 #include "audio_pack/audio_pack.hpp"
 #include "support/archives.hpp"
+#include "support/commands.hpp"
 #include "support/fake_app.hpp"
 
 namespace ap = orvela::audio_pack;
@@ -349,7 +350,7 @@ TEST(ExtractFailure, MissingArchiveCannotBeOpened) {
   FakeAppHandle app;
   auto r = ap::extract_zip_into_dir(app, app.root() / "nope.zip", app.library());
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error(), "No se pudo abrir el archivo ZIP: No such file or directory");
+  EXPECT_EQ(error_text(r), "No se pudo abrir el archivo ZIP: No such file or directory");
   EXPECT_FALSE(fs::exists(app.library()));
 }
 
@@ -358,7 +359,7 @@ TEST(ExtractFailure, NotAZipCreatesNoFolder) {
   write_file(app.root() / "archives" / "fake.zip", "this is plain text, not an archive\n");
   auto r = ap::extract_zip_into_dir(app, app.root() / "archives" / "fake.zip", app.library());
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error(), "Archivo ZIP invalido: Not a zip archive");
+  EXPECT_EQ(error_text(r), "Archivo ZIP invalido: Not a zip archive");
   EXPECT_FALSE(fs::exists(app.library()));
   EXPECT_TRUE(app.events().empty());
 }
@@ -369,7 +370,7 @@ TEST(ExtractFailure, OnlyFoldersAndTextLeavesEmptyRenditionFolders) {
                        {{"cantado/", ""}, {"instrumental/readme.txt", "hola"}, {"notes.txt", "x"}});
   auto r = ap::extract_zip_into_dir(app, zip, app.library());
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error(), kNoTracks);
+  EXPECT_EQ(error_text(r), kNoTracks);
   EXPECT_EQ(tree(app.library()), (std::set<std::string>{"cantado", "instrumental", "acapella"}));
 }
 
@@ -380,7 +381,7 @@ TEST(ExtractFailure, EmptyArchiveHasNoTracks) {
   write_file(zip, std::string("PK\x05\x06", 4) + std::string(18, '\0'));
   auto r = ap::extract_zip_into_dir(app, zip, app.library());
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error(), kNoTracks);
+  EXPECT_EQ(error_text(r), kNoTracks);
 }
 
 TEST(ExtractFailure, EncryptedEntryStopsAfterEarlierEntries) {
@@ -398,7 +399,7 @@ TEST(ExtractFailure, EncryptedEntryStopsAfterEarlierEntries) {
   }
   auto r = ap::extract_zip_into_dir(app, zip, app.library());
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error(), "Error leyendo entrada #4 del ZIP: No password provided");
+  EXPECT_EQ(error_text(r), "Error leyendo entrada #4 del ZIP: No password provided");
   EXPECT_EQ(library_files(app.library()),
             (std::set<std::string>{"cantado/000.mp3", "cantado/001.mp3", "acapella/003.mp3"}));
 }
@@ -420,7 +421,7 @@ TEST(ExtractFailure, ManyTracksWrittenBeforeAFailureAllStayInstalled) {
   }
   auto r = ap::extract_zip_into_dir(app, zip, app.library());
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error(), "Error leyendo entrada #150 del ZIP: No password provided");
+  EXPECT_EQ(error_text(r), "Error leyendo entrada #150 del ZIP: No password provided");
   EXPECT_EQ(library_files(app.library()), before);
   EXPECT_EQ(read_file(app.library() / "cantado" / "149.mp3"), std::string(1000, 'a' + 149 % 26));
   for (const auto& file : fs::directory_iterator(app.library())) EXPECT_TRUE(file.is_directory()) << file.path();
@@ -441,7 +442,7 @@ TEST(ExtractFailure, CrcMismatchKeepsOldTrackAndLeavesNoTemporaryFile) {
   auto r = ap::extract_zip_into_dir(app, zip, app.library());
   ASSERT_FALSE(r);
   const auto dest = (app.library() / "cantado" / "001.mp3").string();
-  EXPECT_EQ(r.error(), "Error escribiendo " + dest + ": CRC error");
+  EXPECT_EQ(error_text(r), "Error escribiendo " + dest + ": CRC error");
   EXPECT_EQ(read_file(dest), "old complete track");
   EXPECT_FALSE(fs::exists(app.library() / "cantado_001.mp3.0.tmp"));
 }
@@ -469,7 +470,7 @@ TEST(ExtractFailure, EntryInflatingBeyondItsDeclaredSizeStops) {
   auto r = ap::extract_zip_into_dir(app, zip, app.library());
   ASSERT_FALSE(r);
   const auto dest = (app.library() / "cantado" / "001.mp3").string();
-  EXPECT_TRUE(r.error().starts_with("Error escribiendo " + dest + ": ")) << r.error();
+  EXPECT_TRUE(error_text(r).starts_with("Error escribiendo " + dest + ": ")) << r.error();
   EXPECT_FALSE(fs::exists(app.library() / "cantado_001.mp3.0.tmp"));
   EXPECT_FALSE(fs::exists(dest));
 }
@@ -480,7 +481,7 @@ TEST(ExtractFailure, EntryDeclaringMoreThanTheFreeSpaceIsRefusedBeforeWriting) {
   write_file(zip, zip64_entry_declaring("cantado/001.mp3", std::uint64_t{1} << 60));
   auto r = ap::extract_zip_into_dir(app, zip, app.library());
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error(), "Error escribiendo " + (app.library() / "cantado" / "001.mp3").string() +
+  EXPECT_EQ(error_text(r), "Error escribiendo " + (app.library() / "cantado" / "001.mp3").string() +
                            ": No space left on device");
   EXPECT_FALSE(fs::exists(app.library())) << "refused before any folder or file was written";
 }
@@ -561,7 +562,7 @@ TEST(HostileArchive, PlantedLinkAtTheTemporaryNameIsNotFollowed) {
   auto zip = write_zip(app.root() / "archives" / "p.zip", {{"cantado/001.mp3", "track"}});
   auto r = ap::extract_zip_into_dir(app, zip, app.library());
   ASSERT_FALSE(r);
-  EXPECT_TRUE(r.error().starts_with("Error creando temporal " +
+  EXPECT_TRUE(error_text(r).starts_with("Error creando temporal " +
                                     (app.library() / "cantado_001.mp3.0.tmp").string() + ": "))
       << r.error();
   EXPECT_EQ(read_file(app.root() / "victim.txt"), "precious");

@@ -9,6 +9,7 @@
 #include "audio_pack/audio_pack.hpp"
 #include "audio_pack/detail.hpp"
 #include "support/archives.hpp"
+#include "support/commands.hpp"
 #include "support/fake_app.hpp"
 
 namespace ap = orvela::audio_pack;
@@ -85,7 +86,7 @@ TEST_P(ImportFailure, FailsWithItsTextAndFreesTheFlag) {
   }
   auto r = ap::import_audio_zip(app, path);
   ASSERT_FALSE(r);
-  EXPECT_TRUE(r.error().starts_with(GetParam().expected_prefix)) << r.error();
+  EXPECT_TRUE(error_text(r).starts_with(GetParam().expected_prefix)) << r.error();
   EXPECT_FALSE(ap::AUDIO_TASK_ACTIVE.load());
   EXPECT_TRUE(app.events_of_stage("done").empty());
 }
@@ -115,7 +116,7 @@ TEST(Import, RefusedWhileAnotherTaskHoldsTheFlag) {
     ASSERT_TRUE(holder);
     auto r = ap::import_audio_zip(app, zip.string());
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error(), kBusy);
+    EXPECT_EQ(error_text(r), kBusy);
     EXPECT_TRUE(ap::AUDIO_TASK_ACTIVE.load()) << "the holder keeps the flag";
     EXPECT_FALSE(fs::exists(app.library()));
     EXPECT_TRUE(app.events().empty());
@@ -175,17 +176,12 @@ TEST_P(ReadTrack, ReturnsBytesOrItsErrorText) {
     const auto pos = expected.find("<lib>");
     if (pos != std::string::npos) expected.replace(pos, 5, lib.string());
   }
-  // The command answers from the opened track; both ways must find the same file or fail alike.
-  auto read = ap::read_hymn_audio(app, GetParam().rendition, GetParam().filename);
+  // The command answers from the opened track.
   auto opened = ap::open_hymn_audio(app, GetParam().rendition, GetParam().filename);
   if (fails) {
-    ASSERT_FALSE(read) << as_text(*read);
-    EXPECT_EQ(read.error(), expected);
     ASSERT_FALSE(opened);
-    EXPECT_EQ(opened.error(), expected);
+    EXPECT_EQ(error_text(opened), expected);
   } else {
-    ASSERT_TRUE(read) << read.error();
-    EXPECT_EQ(as_text(*read), expected);
     ASSERT_TRUE(opened) << opened.error();
     EXPECT_EQ(opened->size, expected.size());
     EXPECT_EQ(rest_of(opened->fd.get()), expected);
@@ -214,9 +210,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ReadTrack, EmptyLibraryFailsBeforeLookingAtTheName) {
   FakeAppHandle app;
   for (const char* name : {"007.mp3", "..", ""}) {
-    auto r = ap::read_hymn_audio(app, "cantado", name);
+    auto r = read_hymn_audio(app, "cantado", name);
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error(), "Audios locales no disponibles");
+    EXPECT_EQ(error_text(r), "Audios locales no disponibles");
   }
 }
 
@@ -224,7 +220,7 @@ TEST(ReadTrack, ReadsFromTheActiveAlternativeLibrary) {
   FakeAppHandle app;
   orvela::test::make_library(app.resource() / "orvela", 2);
   write_file(app.resource() / "orvela" / "acapella" / "005.mp3", "from-resource");
-  auto r = ap::read_hymn_audio(app, "acapella", "5.mp3");
+  auto r = read_hymn_audio(app, "acapella", "5.mp3");
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(as_text(*r), "from-resource");
 }
@@ -235,7 +231,7 @@ TEST(ReadTrack, IgnoresTheBusyFlagAndWritesNothing) {
   const auto before = tree(app.root());
   auto holder = ap::BusyGuard::acquire();
   ASSERT_TRUE(holder);
-  auto r = ap::read_hymn_audio(app, "cantado", "1.mp3");
+  auto r = read_hymn_audio(app, "cantado", "1.mp3");
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(as_text(*r), "abc");
   EXPECT_EQ(tree(app.root()), before);
@@ -247,9 +243,6 @@ TEST(ReadTrack, ReturnsEveryByteOfALargeTrack) {
   std::string bytes(3 * 1024 * 1024 + 17, '\0');
   for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 131) & 0xFF);
   write_file(app.library() / "instrumental" / "100.mp3", bytes);
-  auto r = ap::read_hymn_audio(app, "instrumental", "100.mp3");
-  ASSERT_TRUE(r);
-  EXPECT_EQ(as_text(*r), bytes);
   auto opened = ap::open_hymn_audio(app, "instrumental", "100.mp3");
   ASSERT_TRUE(opened) << opened.error();
   EXPECT_EQ(opened->size, bytes.size());
@@ -259,7 +252,7 @@ TEST(ReadTrack, ReturnsEveryByteOfALargeTrack) {
 TEST(ReadTrack, UnresolvableDataDir) {
   FakeAppHandle app;
   app.data_error = "sin HOME";
-  auto r = ap::read_hymn_audio(app, "cantado", "1.mp3");
+  auto r = read_hymn_audio(app, "cantado", "1.mp3");
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error(), "No se pudo resolver app_data_dir: sin HOME");
+  EXPECT_EQ(error_text(r), "No se pudo resolver app_data_dir: sin HOME");
 }

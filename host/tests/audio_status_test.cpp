@@ -10,6 +10,7 @@
 #include "audio_pack/audio_pack.hpp"
 #include "audio_pack/detail.hpp"
 #include "support/archives.hpp"
+#include "support/commands.hpp"
 #include "support/fake_app.hpp"
 
 namespace ap = orvela::audio_pack;
@@ -162,8 +163,8 @@ TEST(ActiveLibrary, UnresolvableDataDirIsTheError) {
   app.data_error = "HOME no definido";
   auto s = ap::get_audio_status(app);
   ASSERT_FALSE(s);
-  EXPECT_EQ(s.error(), "No se pudo resolver app_data_dir: HOME no definido");
-  EXPECT_EQ(ap::app_orvela_dir(app).error(), "No se pudo resolver app_data_dir: HOME no definido");
+  EXPECT_EQ(error_text(s), "No se pudo resolver app_data_dir: HOME no definido");
+  EXPECT_EQ(error_text(ap::app_orvela_dir(app)), "No se pudo resolver app_data_dir: HOME no definido");
 }
 
 struct ZipLookupCase {
@@ -207,7 +208,7 @@ TEST(BusyFlag, SecondAcquireFailsAndFlagReturnsOnEveryExit) {
     EXPECT_TRUE(ap::AUDIO_TASK_ACTIVE.load());
     auto second = ap::BusyGuard::acquire();
     ASSERT_FALSE(second);
-    EXPECT_EQ(second.error(), "Ya hay una descarga o importacion de audios en curso.");
+    EXPECT_EQ(error_text(second), "Ya hay una descarga o importacion de audios en curso.");
     // The refused caller leaves the flag with its holder.
     EXPECT_TRUE(ap::AUDIO_TASK_ACTIVE.load());
     auto moved = std::move(*first);

@@ -88,12 +88,19 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"fs:read_file", {}, false, "Command fs:read_file not allowed by ACL"},
         // Granted but not offered by this shell.
         Refusal{"window:title", {}, false, "Command window:title not found"},
-        Refusal{"read_hymn_audio", {{"rendition", "cantado"}}, false,
+        Refusal{"read_hymn_audio", {{"hymnType", "cantado"}}, false,
                 "invalid args `filename` for command `read_hymn_audio`: command read_hymn_audio missing required "
                 "key filename"},
         Refusal{"read_hymn_audio", {{"filename", "001.mp3"}}, false,
-                "invalid args `rendition` for command `read_hymn_audio`: command read_hymn_audio missing required "
-                "key rendition"},
+                "invalid args `hymnType` for command `read_hymn_audio`: command read_hymn_audio missing required "
+                "key hymnType"},
+        // The rendition travels as hymnType; no other key stands in for it.
+        Refusal{"read_hymn_audio", {{"rendition", "cantado"}, {"filename", "001.mp3"}}, false,
+                "invalid args `hymnType` for command `read_hymn_audio`: command read_hymn_audio missing required "
+                "key hymnType"},
+        Refusal{"read_hymn_audio", {{"hymnType", 3}, {"filename", "001.mp3"}}, false,
+                "invalid args `hymnType` for command `read_hymn_audio`: invalid type: integer `3`, expected a "
+                "string"},
         Refusal{"download_audio_pack", {{"url", 42}}, false,
                 "invalid args `url` for command `download_audio_pack`: invalid type: integer `42`, expected a "
                 "string"},
@@ -134,7 +141,7 @@ TEST(Dispatch, CancelAnswersNullWhetherOrNotATaskRuns) {
 
 TEST(Dispatch, ExtraMembersAreIgnoredAndCommandErrorsPassThrough) {
   Fixture f;
-  const Reply r = f.call("read_hymn_audio", {{"rendition", "cantado"}, {"filename", "001.mp3"}, {"x", 1}});
+  const Reply r = f.call("read_hymn_audio", {{"hymnType", "cantado"}, {"filename", "001.mp3"}, {"x", 1}});
   EXPECT_EQ(r.kind, Reply::Kind::Error);
   EXPECT_EQ(r.text, "Audios locales no disponibles");
 }
@@ -142,7 +149,7 @@ TEST(Dispatch, ExtraMembersAreIgnoredAndCommandErrorsPassThrough) {
 TEST(Dispatch, ATrackIsAnsweredAsItsOpenFile) {
   Fixture f;
   test::write_file(f.app.library() / "cantado" / "007 - Titulo.mp3", "siete");
-  const Reply r = f.call("read_hymn_audio", {{"rendition", "cantado"}, {"filename", "7.mp3"}});
+  const Reply r = f.call("read_hymn_audio", {{"hymnType", "Cantado"}, {"filename", "7.mp3"}});
   ASSERT_EQ(r.kind, Reply::Kind::File) << r.text;
   EXPECT_EQ(r.file->size, 5u);
   char bytes[16] = {};

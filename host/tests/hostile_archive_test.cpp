@@ -12,6 +12,7 @@
 
 #include "audio_pack/audio_pack.hpp"
 #include "support/archives.hpp"
+#include "support/commands.hpp"
 #include "support/fake_app.hpp"
 
 namespace ap = orvela::audio_pack;
@@ -152,7 +153,7 @@ TEST_P(HostileImport, StaysInsideTheLibraryAndFailsWithThePromisedText) {
     EXPECT_EQ(app.events_of_stage("done").size(), 1u);
   } else {
     ASSERT_FALSE(r) << "the import should have failed";
-    EXPECT_EQ(r.error(), fill(c.error, app.library()));
+    EXPECT_EQ(error_text(r), fill(c.error, app.library()));
     EXPECT_TRUE(app.events_of_stage("done").empty());
   }
   expect_contained(app, before, c.allowed);
@@ -338,9 +339,9 @@ TEST_P(HostileTruncated, FailsWithAPromisedTextAndKeepsOnlyWholeTracks) {
 
   auto r = ap::import_audio_zip(app, zip.string());
   ASSERT_FALSE(r) << "a damaged archive must not import cleanly";
-  EXPECT_TRUE(is_promised_damage_text(r.error(), app.library())) << r.error();
+  EXPECT_TRUE(is_promised_damage_text(error_text(r), app.library())) << r.error();
   if (GetParam().hole == 0) {
-    EXPECT_EQ(r.error(), "Archivo ZIP invalido: Not a zip archive");
+    EXPECT_EQ(error_text(r), "Archivo ZIP invalido: Not a zip archive");
   }
   expect_contained(app, before, allowed_for(entries));
 }
@@ -382,9 +383,9 @@ TEST(HostileTruncated, EveryCutAndEveryFlippedByteOfASmallArchive) {
       auto r = ap::import_audio_zip(app, zip.string());
       ASSERT_FALSE(ap::AUDIO_TASK_ACTIVE.load());
       if (r) continue;  // a flipped time stamp or attribute leaves a readable archive
-      ASSERT_TRUE(is_promised_damage_text(r.error(), app.library()))
+      ASSERT_TRUE(is_promised_damage_text(error_text(r), app.library()))
           << (flip ? "flip" : "cut") << " at " << at << ": " << r.error();
-      texts.insert(r.error().substr(0, 20));
+      texts.insert(error_text(r).substr(0, 20));
     }
   }
   EXPECT_GE(texts.size(), 3u) << "the sweep should reach the reader, the entries and the writes";

@@ -16,6 +16,7 @@
 #include "audio_pack/audio_pack.hpp"
 #include "audio_pack/detail.hpp"
 #include "support/archives.hpp"
+#include "support/commands.hpp"
 #include "support/fake_app.hpp"
 #include "support/loopback_http.hpp"
 
@@ -142,7 +143,7 @@ TEST(HostileDiskFull, ImportOfMoreThanTheDiskHoldsWritesNothing) {
   auto r = ap::detail::import_audio_zip_with(app, (app.root() / "archives" / "pack.zip").string(), kNoReserve);
   ASSERT_FALSE(r) << "2.7 MB of tracks cannot fit on 2 MiB";
   EXPECT_EQ(expect_whole_tracks_and_a_status(app, pack), 0u) << "the declared sizes are weighed first";
-  EXPECT_EQ(r.error(), write_error(app, pack.tracks[0].first));
+  EXPECT_EQ(error_text(r), write_error(app, pack.tracks[0].first));
   EXPECT_FALSE(fs::exists(app.library()));
 }
 
@@ -173,7 +174,7 @@ TEST(HostileDiskFull, AnotherProgramFillingTheDiskDuringTheImport) {
   } else {
     const std::size_t stop = expect_whole_tracks_and_a_status(app, pack);
     ASSERT_LT(stop, pack.tracks.size());
-    EXPECT_EQ(r.error(), write_error(app, pack.tracks[stop].first));
+    EXPECT_EQ(error_text(r), write_error(app, pack.tracks[stop].first));
   }
   EXPECT_FALSE(ap::AUDIO_TASK_ACTIVE.load());
 }
@@ -209,7 +210,7 @@ TEST_F(HostileDiskFullDownload, ArchiveLargerThanTheDiskRemovesThePartFile) {
 
   auto r = ap::download_audio_pack(app, url());
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error(), std::string("Error escribiendo descarga en disco") + kNoSpace);
+  EXPECT_EQ(error_text(r), std::string("Error escribiendo descarga en disco") + kNoSpace);
   EXPECT_FALSE(fs::exists(app.data() / "orvela-audios.zip.part"));
   EXPECT_FALSE(fs::exists(app.data() / "orvela-audios.zip"));
   EXPECT_EQ(expect_whole_tracks_and_a_status(app, pack), 0u) << "nothing was installed";
@@ -228,7 +229,7 @@ TEST_F(HostileDiskFullDownload, ArchiveFitsButItsTracksDoNot) {
   ASSERT_FALSE(r) << "1.2 MB of archive and 1.2 MB of tracks cannot share 2 MiB";
   const std::size_t stop = expect_whole_tracks_and_a_status(app, pack);
   ASSERT_LT(stop, pack.tracks.size());
-  EXPECT_EQ(r.error(), write_error(app, pack.tracks[stop].first));
+  EXPECT_EQ(error_text(r), write_error(app, pack.tracks[stop].first));
   EXPECT_FALSE(fs::exists(app.data() / "orvela-audios.zip"))
       << "the archive is removed after a failed extraction";
   EXPECT_FALSE(fs::exists(app.data() / "orvela-audios.zip.part"));
@@ -264,7 +265,7 @@ TEST_P(HostileDiskReserve, TracksMustLeaveTheReserveFreeBeforeAnythingIsWritten)
     return;
   }
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error(), write_error(app, "cantado/001.mp3"));
+  EXPECT_EQ(error_text(r), write_error(app, "cantado/001.mp3"));
   EXPECT_FALSE(fs::exists(app.library())) << "nothing may be written";
   EXPECT_TRUE(app.events_of_stage("extracting").empty());
 }
@@ -307,7 +308,7 @@ TEST_P(HostileDiskBodyCap, EndlessBodyStopsAtTheReserveWithTheDiskFullText) {
 
   auto r = ap::detail::download_audio_pack_with(app, server.url("/orvela-audios.zip"), options);
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error(), std::string("Error escribiendo descarga en disco") + kNoSpace);
+  EXPECT_EQ(error_text(r), std::string("Error escribiendo descarga en disco") + kNoSpace);
   EXPECT_FALSE(fs::exists(app.data() / "orvela-audios.zip.part"));
   EXPECT_FALSE(fs::exists(app.data() / "orvela-audios.zip"));
   EXPECT_FALSE(ap::AUDIO_TASK_ACTIVE.load());

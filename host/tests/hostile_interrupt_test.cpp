@@ -18,6 +18,7 @@
 
 #include "audio_pack/audio_pack.hpp"
 #include "support/archives.hpp"
+#include "support/commands.hpp"
 #include "support/fake_app.hpp"
 
 namespace ap = orvela::audio_pack;

@@ -9,6 +9,7 @@
 
 #include "audio_pack/audio_pack.hpp"
 #include "support/archives.hpp"
+#include "support/commands.hpp"
 #include "support/fake_app.hpp"
 
 namespace ap = orvela::audio_pack;
@@ -54,7 +55,7 @@ TEST_P(RefusedArchive, IsRefusedBeforeAnythingIsWritten) {
 
   auto r = ap::import_audio_zip(app, path.string());
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error(), GetParam().error);
+  EXPECT_EQ(error_text(r), GetParam().error);
   EXPECT_FALSE(fs::exists(app.library())) << "no folder, no temporary file, no track";
   EXPECT_TRUE(app.events_of_stage("extracting").empty());
   EXPECT_FALSE(ap::AUDIO_TASK_ACTIVE.load());

@@ -15,6 +15,7 @@
 #include "audio_pack/audio_pack.hpp"
 #include "audio_pack/detail.hpp"
 #include "support/archives.hpp"
+#include "support/commands.hpp"
 #include "support/fake_app.hpp"
 
 namespace ap = orvela::audio_pack;
@@ -36,15 +37,6 @@ auto answers_within(std::chrono::seconds limit, const char* what, F fn) {
     std::_Exit(1);
   }
   return result.get();
-}
-
-// The bytes of a track the command opened, read the way the web view reads them: to the end.
-std::expected<std::vector<std::uint8_t>, std::string> read_opened(std::expected<orvela::FileBody, std::string> opened) {
-  if (!opened) return std::unexpected(opened.error());
-  std::vector<std::uint8_t> bytes;
-  std::uint8_t chunk[4096];
-  for (ssize_t n; (n = ::read(opened->fd.get(), chunk, sizeof chunk)) > 0;) bytes.insert(bytes.end(), chunk, chunk + n);
-  return bytes;
 }
 
 enum class Kind { regular, fifo, folder, missing, link_to_fifo, link_to_regular };
@@ -101,23 +93,20 @@ TEST(SpecialFiles, TrackAndArchiveThatAreFifosAnswerAtOnce) {
   ASSERT_EQ(::mkfifo((app.library() / "cantado" / "009.mp3").c_str(), 0644), 0);
   ASSERT_EQ(::mkfifo((app.root() / "pack.zip").c_str(), 0644), 0);
 
-  auto read = answers_within(10s, "read_hymn_audio", [&] { return ap::read_hymn_audio(app, "cantado", "009.mp3"); });
-  ASSERT_FALSE(read);
-  EXPECT_EQ(read.error(), "Archivo no encontrado: " + (app.library() / "cantado" / "009.mp3").string());
   auto opened = answers_within(10s, "open_hymn_audio", [&] { return ap::open_hymn_audio(app, "cantado", "009.mp3"); });
   ASSERT_FALSE(opened);
-  EXPECT_EQ(opened.error(), read.error());
+  EXPECT_EQ(error_text(opened), "Archivo no encontrado: " + (app.library() / "cantado" / "009.mp3").string());
 
   auto import = answers_within(10s, "import_audio_zip", [&] { return ap::import_audio_zip(app, (app.root() / "pack.zip").string()); });
   ASSERT_FALSE(import);
-  EXPECT_EQ(import.error(), kZipMissing);
+  EXPECT_EQ(error_text(import), kZipMissing);
   EXPECT_FALSE(ap::AUDIO_TASK_ACTIVE.load());
 
   auto extract = answers_within(10s, "extract_zip_into_dir", [&] {
     return ap::extract_zip_into_dir(app, app.root() / "pack.zip", app.library());
   });
   ASSERT_FALSE(extract);
-  EXPECT_EQ(extract.error(), "No se pudo abrir el archivo ZIP: no es un archivo regular");
+  EXPECT_EQ(error_text(extract), "No se pudo abrir el archivo ZIP: no es un archivo regular");
 }
 
 TEST(SpecialFiles, ReadsWhileTheTrackFlipsToAFifoAllAnswer) {
@@ -140,14 +129,14 @@ TEST(SpecialFiles, ReadsWhileTheTrackFlipsToAFifoAllAnswer) {
       for (int t = 0; t < 24; ++t) {
         readers.emplace_back([&, t] {
           for (int i = 0; i < 40; ++i) {
-            auto r = t % 4 < 2 ? ap::read_hymn_audio(app, "cantado", t % 2 ? "9.mp3" : "009.mp3")
+            auto r = t % 4 < 2 ? read_hymn_audio(app, "cantado", t % 2 ? "9.mp3" : "009.mp3")
                                : read_opened(ap::open_hymn_audio(app, "cantado", t % 2 ? "9.mp3" : "009.mp3"));
             if (r && std::string(r->begin(), r->end()) == "nueve") {
               ++whole;
-            } else if (!r && not_found.contains(r.error())) {
+            } else if (!r && not_found.contains(error_text(r))) {
               ++refused;
             } else {
-              ADD_FAILURE() << (r ? "unexpected bytes" : r.error());
+              ADD_FAILURE() << (r ? std::string("unexpected bytes") : error_text(r));
             }
           }
         });
@@ -157,7 +146,7 @@ TEST(SpecialFiles, ReadsWhileTheTrackFlipsToAFifoAllAnswer) {
     EXPECT_GT(flipping.flips(), 10u);
   }
   EXPECT_EQ(whole + refused, 24 * 40);
-  auto after = answers_within(10s, "read after the flips", [&] { return ap::read_hymn_audio(app, "cantado", "10.mp3"); });
+  auto after = answers_within(10s, "read after the flips", [&] { return read_hymn_audio(app, "cantado", "10.mp3"); });
   ASSERT_TRUE(after) << after.error();
   EXPECT_EQ(std::string(after->begin(), after->end()), "diez");
 }
@@ -178,7 +167,7 @@ TEST(SpecialFiles, ImportsWhileTheArchiveFlipsToAFifoAllAnswerAndFreeTheFlag) {
           ++installed;
           EXPECT_EQ(r->total_count, 2u);
         } else {
-          EXPECT_EQ(r.error(), kZipMissing);
+          EXPECT_EQ(error_text(r), kZipMissing);
         }
       }
       return 0;

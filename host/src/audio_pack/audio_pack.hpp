@@ -10,19 +10,17 @@
 #include <string>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "audio_pack/failure.hpp"
 #include "base/file_body.hpp"
-#include "config/app_handle.hpp"
+#include "runtime/app_handle.hpp"
 
 namespace orvela::audio_pack {
 
 namespace fs = std::filesystem;
 
-inline constexpr std::string_view kBusyText = "Ya hay una descarga o importacion de audios en curso.";
-inline constexpr std::string_view kCancelledText = "Operación cancelada.";
 inline constexpr std::uint64_t kReadyMinimum = 600;
 
 struct AudioStatus {
@@ -50,7 +48,7 @@ void to_json(nlohmann::ordered_json& j, const AudioProgress& p);
 // True while a download or an import runs. Only BusyGuard touches it.
 extern std::atomic<bool> AUDIO_TASK_ACTIVE;
 
-// Asks the running download or import, if any, to stop; it then fails with kCancelledText.
+// Asks the running download or import, if any, to stop; it then fails as Fault::cancelled.
 // A request made while nothing runs is forgotten, so it never stops a later task.
 void cancel_audio_task();
 // True once the task that holds the busy flag has been asked to stop.
@@ -60,8 +58,8 @@ bool audio_task_cancelled();
 // including unwinding. A guard that did not get the flag never releases it.
 class BusyGuard {
  public:
-  // Fails with kBusyText when another task holds the flag.
-  static std::expected<BusyGuard, std::string> acquire();
+  // Fails as Fault::busy when another task holds the flag.
+  static std::expected<BusyGuard, Failure> acquire();
   BusyGuard(BusyGuard&& other) noexcept : owns_(std::exchange(other.owns_, false)) {}
   BusyGuard& operator=(BusyGuard&&) = delete;
   BusyGuard(const BusyGuard&) = delete;
@@ -75,27 +73,25 @@ class BusyGuard {
 // Path as text for the UI: invalid UTF-8 becomes U+FFFD.
 std::string path_text(const fs::path& path);
 
-std::expected<fs::path, std::string> app_orvela_dir(const AppHandle& app);
+std::expected<fs::path, Failure> app_orvela_dir(const AppHandle& app);
 // (track count, bytes of the counted folder's regular .mp3 files); never fails.
 std::pair<std::uint64_t, std::uint64_t> count_mp3_in_dir(const fs::path& dir);
 AudioStatus inspect_orvela_dir(const fs::path& dir);
-std::expected<AudioStatus, std::string> resolve_active_status(const AppHandle& app);
+std::expected<AudioStatus, Failure> resolve_active_status(const AppHandle& app);
 void emit_progress(AppHandle& app, std::string_view stage, std::uint64_t processed, std::uint64_t total,
                    std::string message);
 
 // Installs the tracks of `zip` into `library_dir`. Runs on a blocking worker.
-std::expected<void, std::string> extract_zip_into_dir(AppHandle& app, const fs::path& zip, const fs::path& library_dir);
+std::expected<void, Failure> extract_zip_into_dir(AppHandle& app, const fs::path& zip, const fs::path& library_dir);
 
 // Commands. The three asynchronous ones run on a task-pool thread and hand their blocking
 // work (extraction, file read) to blocking_pool(), waiting for it.
-std::expected<AudioStatus, std::string> get_audio_status(AppHandle& app);
-std::expected<AudioStatus, std::string> import_audio_zip(AppHandle& app, const std::string& zip_path);
-std::expected<std::vector<std::uint8_t>, std::string> read_hymn_audio(AppHandle& app, const std::string& rendition,
-                                                                      const std::string& filename);
-// The track read_hymn_audio would read, found and failing the same way, but only opened: the
-// command answers from the descriptor, so the bytes are read while they reach the page.
-std::expected<FileBody, std::string> open_hymn_audio(AppHandle& app, const std::string& rendition,
-                                                     const std::string& filename);
-std::expected<AudioStatus, std::string> download_audio_pack(AppHandle& app, const std::string& url);
+std::expected<AudioStatus, Failure> get_audio_status(AppHandle& app);
+std::expected<AudioStatus, Failure> import_audio_zip(AppHandle& app, const std::string& zip_path);
+// The track of `rendition` that `filename` names in the active library, opened: the command
+// read_hymn_audio answers from the descriptor, so the bytes are read while they reach the page.
+std::expected<FileBody, Failure> open_hymn_audio(AppHandle& app, const std::string& rendition,
+                                                 const std::string& filename);
+std::expected<AudioStatus, Failure> download_audio_pack(AppHandle& app, const std::string& url);
 
 }  // namespace orvela::audio_pack

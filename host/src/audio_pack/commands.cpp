@@ -22,7 +22,7 @@ void register_commands(bridge::CommandTable& commands, AppHandle& app) {
   // Answers at once; the task it stops reports the cancellation through its own call.
   commands.add<>(std::string(c::cancel_audio_task::name), RunsOn::main_thread, c::cancel_audio_task::keys, [] {
     audio_pack::cancel_audio_task();
-    return std::expected<std::nullptr_t, std::string>(nullptr);
+    return std::expected<std::nullptr_t, Failure>(nullptr);
   });
   // The track is answered from its open file: read while it travels, never whole in memory.
   commands.add<std::string, std::string>(std::string(c::read_hymn_audio::name), RunsOn::task_pool,

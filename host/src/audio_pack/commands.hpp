@@ -2,7 +2,7 @@
 // The audio library's commands in the bridge's command table.
 
 #include "bridge/commands.hpp"
-#include "config/app_handle.hpp"
+#include "runtime/app_handle.hpp"
 
 namespace orvela::audio_pack {
 

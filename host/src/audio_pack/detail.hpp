@@ -62,7 +62,7 @@ struct ActiveLibrary {
   AudioStatus status;
   fs::path dir;
 };
-std::expected<ActiveLibrary, std::string> resolve_active_library(const AppHandle& app);
+std::expected<ActiveLibrary, Failure> resolve_active_library(const AppHandle& app);
 
 struct ExtractOptions {
   // The archive's tracks must fit with this much to spare.
@@ -70,12 +70,12 @@ struct ExtractOptions {
 };
 
 // extract_zip_into_dir on an archive already opened with open_regular.
-std::expected<void, std::string> extract_archive(AppHandle& app, Fd zip, const fs::path& library_dir,
-                                                 const ExtractOptions& options = {});
-std::expected<void, std::string> extract_path(AppHandle& app, const fs::path& zip, const fs::path& library_dir,
-                                              const ExtractOptions& options);
-std::expected<AudioStatus, std::string> import_audio_zip_with(AppHandle& app, const std::string& zip_path,
-                                                              const ExtractOptions& options);
+std::expected<void, Failure> extract_archive(AppHandle& app, Fd zip, const fs::path& library_dir,
+                                             const ExtractOptions& options = {});
+std::expected<void, Failure> extract_path(AppHandle& app, const fs::path& zip, const fs::path& library_dir,
+                                          const ExtractOptions& options);
+std::expected<AudioStatus, Failure> import_audio_zip_with(AppHandle& app, const std::string& zip_path,
+                                                          const ExtractOptions& options);
 
 // --- track reading ---
 // The folder of a rendition argument: anything unknown reads "cantado".
@@ -104,9 +104,9 @@ struct DownloadOptions {
 std::string stall_reason(std::chrono::milliseconds limit);
 // The transfer alone: GET `url` and stream the body into `part`, with the "downloading"
 // events. Fails with the command's texts; an interrupted body removes `part`.
-std::expected<void, std::string> fetch_to_file(AppHandle& app, const std::string& url, UrlKind kind,
-                                               const fs::path& part, const DownloadOptions& options);
-std::expected<AudioStatus, std::string> download_audio_pack_with(AppHandle& app, const std::string& url,
-                                                                 const DownloadOptions& options);
+std::expected<void, Failure> fetch_to_file(AppHandle& app, const std::string& url, UrlKind kind, const fs::path& part,
+                                           const DownloadOptions& options);
+std::expected<AudioStatus, Failure> download_audio_pack_with(AppHandle& app, const std::string& url,
+                                                             const DownloadOptions& options);
 
 }  // namespace orvela::audio_pack::detail

@@ -55,7 +55,6 @@ namespace {
 constexpr auto kDownloadThrottle = std::chrono::milliseconds(150);
 // How long the transfer loop sleeps at most before it looks at the cancel request and the clock.
 constexpr int kPollMilliseconds = 100;
-constexpr std::string_view kRefusedUrlText = "URL de descarga no permitida (debe usar HTTPS).";
 
 struct Transfer {
   AppHandle* app = nullptr;
@@ -86,8 +85,8 @@ bool leaves_too_little(int fd, std::uint64_t n, std::uint64_t reserve) {
 
 bool is_success(long code) { return code >= 200 && code <= 299; }
 
-std::string status_text(long code) {
-  return "El servidor respondio HTTP " + std::to_string(code) + " " + std::string(detail::http_reason_phrase(code));
+Failure status_failure(long code) {
+  return Failure{Fault::http_status, std::to_string(code), std::string(detail::http_reason_phrase(code))};
 }
 
 // Accepts the head of the final response: checks its status and creates the ".part" file.
@@ -216,13 +215,13 @@ std::string stall_reason(std::chrono::milliseconds limit) {
   return "el servidor no envio datos en " + amount;
 }
 
-std::expected<void, std::string> fetch_to_file(AppHandle& app, const std::string& url, UrlKind kind,
-                                               const fs::path& part, const DownloadOptions& options) {
+std::expected<void, Failure> fetch_to_file(AppHandle& app, const std::string& url, UrlKind kind, const fs::path& part,
+                                           const DownloadOptions& options) {
   std::error_code ec;
   ensure_curl_global();
   CurlPtr curl(curl_easy_init());
   if (!curl) {
-    return std::unexpected(std::string("Error iniciando cliente HTTP: ") + curl_easy_strerror(CURLE_FAILED_INIT));
+    return std::unexpected(Failure{Fault::http_client_unusable, {}, curl_easy_strerror(CURLE_FAILED_INIT)});
   }
   Transfer t;
   t.app = &app;
@@ -258,7 +257,7 @@ std::expected<void, std::string> fetch_to_file(AppHandle& app, const std::string
   set(CURLOPT_WRITEFUNCTION, &on_body);
   set(CURLOPT_WRITEDATA, &t);
   if (setup != CURLE_OK) {
-    return std::unexpected(std::string("Error iniciando cliente HTTP: ") + curl_easy_strerror(setup));
+    return std::unexpected(Failure{Fault::http_client_unusable, {}, curl_easy_strerror(setup)});
   }
 
   const Outcome outcome = run_transfer(h, t, options.stall_limit);
@@ -268,51 +267,51 @@ std::expected<void, std::string> fetch_to_file(AppHandle& app, const std::string
   if (outcome.stop != Stop::none) {
     t.fd.reset();
     fs::remove(part, ec);
-    if (outcome.stop == Stop::cancelled) return std::unexpected(std::string(kCancelledText));
-    return std::unexpected("Descarga interrumpida: " + stall_reason(options.stall_limit));
+    if (outcome.stop == Stop::cancelled) return std::unexpected(Failure{Fault::cancelled});
+    return std::unexpected(Failure{Fault::download_interrupted, {}, stall_reason(options.stall_limit)});
   }
 
-  if (t.status_refused) return std::unexpected(status_text(t.status));
+  if (t.status_refused) return std::unexpected(status_failure(t.status));
   if (t.create_errno) {
-    return std::unexpected("Error creando archivo temporal: " + system_error_text(t.create_errno));
+    return std::unexpected(Failure{Fault::download_file_unusable, {}, system_error_text(t.create_errno)});
   }
   if (t.write_errno) {
     t.fd.reset();
     fs::remove(part, ec);
-    return std::unexpected("Error escribiendo descarga en disco: " + system_error_text(t.write_errno));
+    return std::unexpected(Failure{Fault::download_unwritable, {}, system_error_text(t.write_errno)});
   }
   if (result != CURLE_OK) {
-    if (!t.head_done) return std::unexpected("Error al conectar con " + url + ": " + client_text);
+    if (!t.head_done) return std::unexpected(Failure{Fault::unreachable, url, client_text});
     t.fd.reset();
     fs::remove(part, ec);
-    return std::unexpected("Descarga interrumpida: " + client_text);
+    return std::unexpected(Failure{Fault::download_interrupted, {}, client_text});
   }
   // A final response without any body byte (or a 3xx the client chose not to follow).
   if (!t.head_done && !accept_final_head(t)) {
-    if (t.status_refused) return std::unexpected(status_text(t.status));
-    return std::unexpected("Error creando archivo temporal: " + system_error_text(t.create_errno));
+    if (t.status_refused) return std::unexpected(status_failure(t.status));
+    return std::unexpected(Failure{Fault::download_file_unusable, {}, system_error_text(t.create_errno)});
   }
   curl.reset();
 
   if (close_now(t.fd) != 0) {
-    return std::unexpected("Error finalizando escritura del ZIP: " + system_error_text(errno));
+    return std::unexpected(Failure{Fault::download_unfinished, {}, system_error_text(errno)});
   }
   return {};
 }
 
-std::expected<AudioStatus, std::string> download_audio_pack_with(AppHandle& app, const std::string& url,
-                                                                 const DownloadOptions& options) {
+std::expected<AudioStatus, Failure> download_audio_pack_with(AppHandle& app, const std::string& url,
+                                                             const DownloadOptions& options) {
   auto busy = BusyGuard::acquire();
   if (!busy) return std::unexpected(busy.error());
 
   const UrlKind kind = classify_download_url(url);
-  if (kind == UrlKind::refused) return std::unexpected(std::string(kRefusedUrlText));
+  if (kind == UrlKind::refused) return std::unexpected(Failure{Fault::url_refused});
 
   auto data_dir = app.app_data_dir();
-  if (!data_dir) return std::unexpected("No se pudo resolver app_data_dir: " + data_dir.error());
+  if (!data_dir) return std::unexpected(Failure{Fault::data_dir_unresolved, {}, data_dir.error()});
   std::error_code ec;
   fs::create_directories(*data_dir, ec);
-  if (ec) return std::unexpected("No se pudo crear directorio de datos: " + ec.message());
+  if (ec) return std::unexpected(Failure{Fault::data_dir_uncreatable, {}, ec.message()});
 
   const fs::path complete = *data_dir / contract::kPackFileName;
   const fs::path part = *data_dir / (std::string(contract::kPackFileName) + ".part");
@@ -322,25 +321,25 @@ std::expected<AudioStatus, std::string> download_audio_pack_with(AppHandle& app,
   emit_progress(app, "downloading", 0, 0, "Conectando al servidor de descarga...");
 
   if (auto fetched = fetch_to_file(app, url, kind, part, options); !fetched) {
-    return std::unexpected(fetched.error());
+    return std::unexpected(std::move(fetched.error()));
   }
   if (::rename(part.c_str(), complete.c_str()) != 0) {
-    return std::unexpected("Error preparando ZIP descargado: " + system_error_text(errno));
+    return std::unexpected(Failure{Fault::download_unplaced, {}, system_error_text(errno)});
   }
   if (audio_task_cancelled()) {
     fs::remove(complete, ec);
-    return std::unexpected(std::string(kCancelledText));
+    return std::unexpected(Failure{Fault::cancelled});
   }
 
   const fs::path library = *data_dir / "orvela";
   const ExtractOptions extract_options{options.free_space_reserve};
   auto work = blocking_pool().submit(
       [&app, complete, library, extract_options] { return extract_path(app, complete, library, extract_options); });
-  std::expected<void, std::string> extracted;
+  std::expected<void, Failure> extracted;
   try {
     extracted = work.get();
   } catch (...) {
-    return std::unexpected("Fallo tarea de extraccion: " + detail::worker_failure_text(std::current_exception()));
+    return std::unexpected(Failure{Fault::worker_lost, {}, detail::worker_failure_text(std::current_exception())});
   }
   fs::remove(complete, ec);
   if (!extracted) return std::unexpected(extracted.error());
@@ -353,7 +352,7 @@ std::expected<AudioStatus, std::string> download_audio_pack_with(AppHandle& app,
 
 }  // namespace detail
 
-std::expected<AudioStatus, std::string> download_audio_pack(AppHandle& app, const std::string& url) {
+std::expected<AudioStatus, Failure> download_audio_pack(AppHandle& app, const std::string& url) {
   return detail::download_audio_pack_with(app, url, {});
 }
 

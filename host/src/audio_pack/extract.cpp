@@ -26,11 +26,7 @@ namespace orvela::audio_pack {
 namespace {
 
 constexpr std::size_t kCopyBuffer = 8192;
-constexpr std::string_view kNoTracksText =
-    "El archivo ZIP no contiene pistas .mp3 en cantado/, instrumental/ ni acapella/.";
 constexpr auto kExtractThrottle = std::chrono::milliseconds(120);
-constexpr std::string_view kDeflate64Text = "El paquete usa la compresión Deflate64, que no se puede leer. Vuelva a "
-                                            "comprimirlo como ZIP estándar (Deflate) e impórtelo de nuevo.";
 
 using Archive = Handle<zip_t*, zip_discard>;
 using Entry = Handle<zip_file_t*, zip_fclose>;
@@ -106,38 +102,37 @@ bool write_all(int fd, const char* data, std::size_t size) {
   return true;
 }
 
-std::string entry_read_error(std::uint64_t index, const char* reader_text) {
-  std::string text = "Error leyendo entrada #";
-  text += std::to_string(index);
-  text += " del ZIP: ";
-  text += reader_text;
-  return text;
+Failure entry_read_error(std::uint64_t index, const char* reader_text) {
+  return Failure{Fault::zip_entry_unreadable, std::to_string(index), reader_text};
 }
 
 std::string too_large_text(std::uint64_t declared) {
   return "la entrada descomprime mas datos de los " + std::to_string(declared) + " bytes que declara";
 }
 
-// Copies one entry into `fd`, never writing more than the entry declares.
-std::expected<void, std::string> copy_entry(zip_file_t* zf, int fd, std::optional<std::uint64_t> declared) {
+// Copies one entry into `fd`, never writing more than the entry declares; `track` names the
+// track the entry becomes.
+std::expected<void, Failure> copy_entry(zip_file_t* zf, int fd, std::optional<std::uint64_t> declared,
+                                        const std::string& track) {
+  const auto unwritable = [&track](std::string why) {
+    return std::unexpected(Failure{Fault::track_unwritable, track, std::move(why)});
+  };
   if (declared) {
     struct statvfs vfs {};
     if (fstatvfs(fd, &vfs) == 0 && *declared > static_cast<std::uint64_t>(vfs.f_bavail) * vfs.f_frsize) {
-      return std::unexpected(detail::system_error_text(ENOSPC));
+      return unwritable(detail::system_error_text(ENOSPC));
     }
   }
   std::array<char, kCopyBuffer> buffer{};
   std::uint64_t written = 0;
   for (;;) {
-    if (audio_task_cancelled()) return std::unexpected(std::string(kCancelledText));
+    if (audio_task_cancelled()) return std::unexpected(Failure{Fault::cancelled});
     const zip_int64_t n = zip_fread(zf, buffer.data(), buffer.size());
-    if (n < 0) return std::unexpected(std::string(zip_file_strerror(zf)));
+    if (n < 0) return unwritable(zip_file_strerror(zf));
     if (n == 0) return {};
     written += static_cast<std::uint64_t>(n);
-    if (declared && written > *declared) return std::unexpected(too_large_text(*declared));
-    if (!write_all(fd, buffer.data(), static_cast<std::size_t>(n))) {
-      return std::unexpected(detail::system_error_text(errno));
-    }
+    if (declared && written > *declared) return unwritable(too_large_text(*declared));
+    if (!write_all(fd, buffer.data(), static_cast<std::size_t>(n))) return unwritable(detail::system_error_text(errno));
   }
 }
 
@@ -238,19 +233,17 @@ struct CheckedArchive {
   std::vector<detail::RawEntry> entries;
 };
 
-std::expected<CheckedArchive, std::string> open_checked(const Fd& zip) {
+std::expected<CheckedArchive, Failure> open_checked(const Fd& zip) {
+  const auto invalid = [](std::string why) { return std::unexpected(Failure{Fault::zip_invalid, {}, std::move(why)}); };
   auto layout = detail::scan_zip_layout(zip.get());
   auto opened = open_reader(zip.get(), layout ? layout->prefix : 0);
-  if (!opened) return std::unexpected("Archivo ZIP invalido: " + opened.error());
-  if (!layout) return std::unexpected("Archivo ZIP invalido: " + layout.error().reason);
+  if (!opened) return invalid(std::move(opened.error()));
+  if (!layout) return invalid(std::move(layout.error().reason));
   const zip_int64_t signed_entries = zip_get_num_entries(opened->get(), 0);
   const auto entries = static_cast<std::uint64_t>(std::max<zip_int64_t>(signed_entries, 0));
-  if (entries != layout->entries.size()) {
-    return std::unexpected(
-        std::string("Archivo ZIP invalido: el directorio central no coincide con el registro final"));
-  }
+  if (entries != layout->entries.size()) return invalid("el directorio central no coincide con el registro final");
   for (const detail::RawEntry& raw : layout->entries) {
-    if (raw.method == detail::kMethodDeflate64) return std::unexpected(std::string(kDeflate64Text));
+    if (raw.method == detail::kMethodDeflate64) return std::unexpected(Failure{Fault::zip_deflate64});
   }
   return CheckedArchive{std::move(*opened), std::move(layout->entries)};
 }
@@ -310,25 +303,22 @@ ExtractPlan plan_extraction(zip_t* za, const std::vector<detail::RawEntry>& entr
 }
 
 // The tracks must fit with the reserve to spare; the text names the first one.
-std::expected<void, std::string> check_room(const fs::path& library_dir, const ExtractPlan& plan,
-                                            std::uint64_t reserve) {
+std::expected<void, Failure> check_room(const fs::path& library_dir, const ExtractPlan& plan, std::uint64_t reserve) {
   if (!plan.first_destination) return {};
   const auto free = detail::free_bytes_at(library_dir);
   if (free && (*free < reserve || *free - reserve < plan.declared_total)) {
-    return std::unexpected("Error escribiendo " + path_text(*plan.first_destination) + ": " +
-                           detail::system_error_text(ENOSPC));
+    return std::unexpected(
+        Failure{Fault::track_unwritable, path_text(*plan.first_destination), detail::system_error_text(ENOSPC)});
   }
   return {};
 }
 
 // The rendition folders, without the temporary files of an extraction that was killed.
-std::expected<void, std::string> prepare_library(const fs::path& library_dir) {
+std::expected<void, Failure> prepare_library(const fs::path& library_dir) {
   for (const std::string_view rendition : detail::kRenditions) {
     std::error_code ec;
     fs::create_directories(library_dir / rendition, ec);
-    if (ec) {
-      return std::unexpected("Error creando carpeta " + std::string(rendition) + ": " + ec.message());
-    }
+    if (ec) return std::unexpected(Failure{Fault::folder_uncreatable, std::string(rendition), ec.message()});
   }
   remove_stale_temporaries(library_dir);
   return {};
@@ -351,32 +341,31 @@ struct WrittenTrack {
 };
 
 // Writes one entry to its temporary file.
-std::expected<WrittenTrack, std::string> write_track(zip_t* za, Entry entry, std::uint64_t index,
-                                                     const Target& target) {
+std::expected<WrittenTrack, Failure> write_track(zip_t* za, Entry entry, std::uint64_t index, const Target& target) {
   Fd out(::open(target.temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666));
   if (!out) {
-    return std::unexpected("Error creando temporal " + path_text(target.temporary) + ": " +
-                           detail::system_error_text(errno));
+    return std::unexpected(
+        Failure{Fault::temporary_uncreatable, path_text(target.temporary), detail::system_error_text(errno)});
   }
   TempFile temp(target.temporary);
-  if (auto copied = copy_entry(entry.get(), out.get(), declared_size(za, index)); !copied) {
-    if (copied.error() == kCancelledText) return std::unexpected(copied.error());
-    return std::unexpected("Error escribiendo " + path_text(target.destination) + ": " + copied.error());
+  if (auto copied = copy_entry(entry.get(), out.get(), declared_size(za, index), path_text(target.destination));
+      !copied) {
+    return std::unexpected(std::move(copied.error()));
   }
   return WrittenTrack{std::move(out), std::move(temp), &target, index};
 }
 
 // The synced temporary file takes the track's name. The rename replaces an older track in one
 // step, so readers always find a complete file.
-std::expected<void, std::string> place_track(const Target& target) {
+std::expected<void, Failure> place_track(const Target& target) {
   // Only an empty folder squatting on the name is cleared first.
   struct stat dest_st {};
   if (lstat(target.destination.c_str(), &dest_st) == 0 && S_ISDIR(dest_st.st_mode)) {
     ::rmdir(target.destination.c_str());
   }
   if (::rename(target.temporary.c_str(), target.destination.c_str()) != 0) {
-    return std::unexpected("Error guardando " + path_text(target.destination) + ": " +
-                           detail::system_error_text(errno));
+    return std::unexpected(
+        Failure{Fault::track_unsaved, path_text(target.destination), detail::system_error_text(errno)});
   }
   return {};
 }
@@ -399,7 +388,7 @@ class PendingTracks {
 
   // Every pending track on the device and in its place; `installed` hears each one's index. On a
   // failure the tracks before the failing one stay installed and those after it are dropped.
-  std::expected<void, std::string> install(const std::function<void(std::uint64_t)>& installed) {
+  std::expected<void, Failure> install(const std::function<void(std::uint64_t)>& installed) {
     std::vector<WrittenTrack> tracks = std::exchange(tracks_, {});
     bytes_ = 0;
     if (tracks.empty()) return {};
@@ -408,8 +397,8 @@ class PendingTracks {
     const bool all_synced = ::syncfs(tracks.front().file.get()) == 0;
     for (WrittenTrack& track : tracks) {
       if (!all_synced && ::fsync(track.file.get()) != 0) {
-        return std::unexpected("Error sincronizando " + path_text(track.target->destination) + ": " +
-                               detail::system_error_text(errno));
+        return std::unexpected(
+            Failure{Fault::track_unsynced, path_text(track.target->destination), detail::system_error_text(errno)});
       }
       track.file.reset();
       if (auto placed = place_track(*track.target); !placed) return placed;
@@ -426,32 +415,31 @@ class PendingTracks {
 
 }  // namespace
 
-std::expected<void, std::string> extract_zip_into_dir(AppHandle& app, const fs::path& zip,
-                                                      const fs::path& library_dir) {
+std::expected<void, Failure> extract_zip_into_dir(AppHandle& app, const fs::path& zip, const fs::path& library_dir) {
   return detail::extract_path(app, zip, library_dir, {});
 }
 
 namespace detail {
 
-std::expected<void, std::string> extract_path(AppHandle& app, const fs::path& zip, const fs::path& library_dir,
-                                              const ExtractOptions& options) {
+std::expected<void, Failure> extract_path(AppHandle& app, const fs::path& zip, const fs::path& library_dir,
+                                          const ExtractOptions& options) {
   auto opened = open_regular(zip);
   if (!opened) {
     const int errnum = opened.error().errnum;
-    return std::unexpected("No se pudo abrir el archivo ZIP: " +
-                           (errnum != 0 ? system_error_text(errnum) : std::string("no es un archivo regular")));
+    return std::unexpected(Failure{
+        Fault::zip_unopenable, {}, errnum != 0 ? system_error_text(errnum) : std::string("no es un archivo regular")});
   }
   return extract_archive(app, std::move(*opened), library_dir, options);
 }
 
-std::expected<void, std::string> extract_archive(AppHandle& app, Fd zip, const fs::path& library_dir,
-                                                 const ExtractOptions& options) {
+std::expected<void, Failure> extract_archive(AppHandle& app, Fd zip, const fs::path& library_dir,
+                                             const ExtractOptions& options) {
   auto checked = open_checked(zip);
   if (!checked) return std::unexpected(checked.error());
   zip_t* za = checked->archive.get();
   const ExtractPlan plan = plan_extraction(za, checked->entries, library_dir);
   if (auto room = check_room(library_dir, plan, options.free_space_reserve); !room) return room;
-  if (audio_task_cancelled()) return std::unexpected(std::string(kCancelledText));
+  if (audio_task_cancelled()) return std::unexpected(Failure{Fault::cancelled});
   if (auto prepared = prepare_library(library_dir); !prepared) return prepared;
 
   const std::uint64_t entries = plan.targets.size();
@@ -470,12 +458,12 @@ std::expected<void, std::string> extract_archive(AppHandle& app, Fd zip, const f
   };
   PendingTracks pending;
   // A failure ends the run; the tracks written before it are installed first.
-  const auto stop = [&](std::string error) -> std::expected<void, std::string> {
+  const auto stop = [&](Failure error) -> std::expected<void, Failure> {
     if (auto kept = pending.install(installed); !kept) return kept;
     return std::unexpected(std::move(error));
   };
   for (std::uint64_t index = 0; index < entries; ++index) {
-    if (audio_task_cancelled()) return stop(std::string(kCancelledText));
+    if (audio_task_cancelled()) return stop(Failure{Fault::cancelled});
     // Every entry is opened, track or not, so that a damaged one fails the import.
     Entry entry(zip_fopen_index(za, index, 0));
     if (!entry || zip_get_name(za, index, ZIP_FL_ENC_STRICT) == nullptr) {
@@ -491,7 +479,7 @@ std::expected<void, std::string> extract_archive(AppHandle& app, Fd zip, const f
     }
   }
   if (auto kept = pending.install(installed); !kept) return kept;
-  if (tracks_written == 0) return std::unexpected(std::string(kNoTracksText));
+  if (tracks_written == 0) return std::unexpected(Failure{Fault::zip_no_tracks});
   return {};
 }
 

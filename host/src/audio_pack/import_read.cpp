@@ -1,4 +1,3 @@
-#include <array>
 #include <cerrno>
 #include <exception>
 #include <memory>
@@ -51,37 +50,14 @@ std::expected<FileBody, ReadFailure> open_track(const fs::path& path) {
   return FileBody{std::move(*opened), static_cast<std::uint64_t>(st.st_size)};
 }
 
-std::expected<std::vector<std::uint8_t>, ReadFailure> read_whole(const FileBody& file) {
-  std::vector<std::uint8_t> bytes;
-  bytes.reserve(file.size);
-  std::array<std::uint8_t, std::size_t{1} << 16> chunk{};
-  for (;;) {
-    const ssize_t n = ::read(file.fd.get(), chunk.data(), chunk.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return std::unexpected(ReadFailure{false, detail::system_error_text(errno)});
-    }
-    if (n == 0) break;
-    bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + n);
-  }
-  return bytes;
-}
-
-std::expected<std::vector<std::uint8_t>, ReadFailure> read_track(const fs::path& path) {
-  auto file = open_track(path);
-  if (!file) return std::unexpected(file.error());
-  return read_whole(*file);
-}
-
-// The path of the track `filename` names in the active library, or the command's error text.
-std::expected<fs::path, std::string> find_track(AppHandle& app, const std::string& rendition,
-                                                const std::string& filename) {
+// The path of the track `filename` names in the active library, or why there is none.
+std::expected<fs::path, Failure> find_track(AppHandle& app, const std::string& rendition, const std::string& filename) {
   auto active = detail::resolve_active_library(app);
   if (!active) return std::unexpected(active.error());
-  if (active->status.total_count == 0) return std::unexpected("Audios locales no disponibles");
+  if (active->status.total_count == 0) return std::unexpected(Failure{Fault::no_local_tracks});
 
   const auto name = detail::last_component(filename);
-  if (!name) return std::unexpected("Nombre de archivo invalido");
+  if (!name) return std::unexpected(Failure{Fault::bad_track_name});
 
   const fs::path folder = active->dir / detail::rendition_folder_for(rendition);
   fs::path candidate = folder / *name;
@@ -91,13 +67,13 @@ std::expected<fs::path, std::string> find_track(AppHandle& app, const std::strin
     }
   }
   if (!detail::is_regular_following_links(candidate)) {
-    return std::unexpected("Archivo no encontrado: " + path_text(candidate));
+    return std::unexpected(Failure{Fault::track_not_found, path_text(candidate)});
   }
   return candidate;
 }
 
-// Runs `work` on a blocking worker and turns its failure into the command's error text.
-template <class T, class Work> std::expected<T, std::string> on_worker(const fs::path& track, Work work) {
+// Runs `work` on a blocking worker and turns its failure into the command's.
+template <class T, class Work> std::expected<T, Failure> on_worker(const fs::path& track, Work work) {
   std::expected<T, ReadFailure> result;
   auto done = blocking_pool().submit([&result, &work] { result = work(); });
   try {
@@ -106,34 +82,31 @@ template <class T, class Work> std::expected<T, std::string> on_worker(const fs:
     result = std::unexpected(ReadFailure{false, "background task failed"});
   }
   if (result) return std::move(*result);
-  if (result.error().not_regular) return std::unexpected("Archivo no encontrado: " + path_text(track));
-  return std::unexpected("Error leyendo pista de audio " + path_text(track) + ": " + result.error().text);
+  if (result.error().not_regular) return std::unexpected(Failure{Fault::track_not_found, path_text(track)});
+  return std::unexpected(Failure{Fault::track_unreadable, path_text(track), std::move(result.error().text)});
 }
 
 }  // namespace
 
-std::expected<AudioStatus, std::string> import_audio_zip(AppHandle& app, const std::string& zip_path) {
+std::expected<AudioStatus, Failure> import_audio_zip(AppHandle& app, const std::string& zip_path) {
   return detail::import_audio_zip_with(app, zip_path, {});
 }
 
 namespace detail {
 
-std::expected<AudioStatus, std::string> import_audio_zip_with(AppHandle& app, const std::string& zip_path,
-                                                              const ExtractOptions& options) {
+std::expected<AudioStatus, Failure> import_audio_zip_with(AppHandle& app, const std::string& zip_path,
+                                                          const ExtractOptions& options) {
   auto busy = BusyGuard::acquire();
   if (!busy) return std::unexpected(busy.error());
 
-  constexpr std::string_view kMissing = "El archivo ZIP seleccionado no existe.";
   const fs::path zip(zip_path);
-  if (zip_path.empty() || !is_regular_following_links(zip)) {
-    return std::unexpected(std::string(kMissing));
-  }
+  if (zip_path.empty() || !is_regular_following_links(zip)) return std::unexpected(Failure{Fault::zip_missing});
   // The name is opened once, without waiting, and checked again on what was opened: it may
   // have become a FIFO since the check above.
   auto opened = open_regular(zip);
   if (!opened) {
-    if (opened.error().errnum == 0) return std::unexpected(std::string(kMissing));
-    return std::unexpected("No se pudo abrir el archivo ZIP: " + detail::system_error_text(opened.error().errnum));
+    if (opened.error().errnum == 0) return std::unexpected(Failure{Fault::zip_missing});
+    return std::unexpected(Failure{Fault::zip_unopenable, {}, system_error_text(opened.error().errnum)});
   }
   auto library = app_orvela_dir(app);
   if (!library) return std::unexpected(library.error());
@@ -141,11 +114,11 @@ std::expected<AudioStatus, std::string> import_audio_zip_with(AppHandle& app, co
   auto work = blocking_pool().submit([&app, fd = std::make_shared<Fd>(std::move(*opened)), dir = *library, options] {
     return extract_archive(app, std::move(*fd), dir, options);
   });
-  std::expected<void, std::string> extracted;
+  std::expected<void, Failure> extracted;
   try {
     extracted = work.get();
   } catch (...) {
-    return std::unexpected("Fallo tarea de extraccion: " + worker_failure_text(std::current_exception()));
+    return std::unexpected(Failure{Fault::worker_lost, {}, worker_failure_text(std::current_exception())});
   }
   if (!extracted) return std::unexpected(extracted.error());
 
@@ -158,15 +131,8 @@ std::expected<AudioStatus, std::string> import_audio_zip_with(AppHandle& app, co
 
 }  // namespace detail
 
-std::expected<std::vector<std::uint8_t>, std::string> read_hymn_audio(AppHandle& app, const std::string& rendition,
-                                                                      const std::string& filename) {
-  auto track = find_track(app, rendition, filename);
-  if (!track) return std::unexpected(track.error());
-  return on_worker<std::vector<std::uint8_t>>(*track, [&track] { return read_track(*track); });
-}
-
-std::expected<FileBody, std::string> open_hymn_audio(AppHandle& app, const std::string& rendition,
-                                                     const std::string& filename) {
+std::expected<FileBody, Failure> open_hymn_audio(AppHandle& app, const std::string& rendition,
+                                                 const std::string& filename) {
   auto track = find_track(app, rendition, filename);
   if (!track) return std::unexpected(track.error());
   return on_worker<FileBody>(*track, [&track] { return open_track(*track); });

@@ -25,9 +25,9 @@ std::mutex task_mutex;
 std::atomic<bool> task_cancelled{false};
 }  // namespace
 
-std::expected<BusyGuard, std::string> BusyGuard::acquire() {
+std::expected<BusyGuard, Failure> BusyGuard::acquire() {
   const std::lock_guard lock(task_mutex);
-  if (AUDIO_TASK_ACTIVE.exchange(true)) return std::unexpected(std::string(kBusyText));
+  if (AUDIO_TASK_ACTIVE.exchange(true)) return std::unexpected(Failure{Fault::busy});
   task_cancelled.store(false);
   return BusyGuard();
 }
@@ -68,9 +68,9 @@ void to_json(nlohmann::ordered_json& j, const AudioProgress& p) {
 
 std::string path_text(const fs::path& path) { return utf8_lossy(path.native()); }
 
-std::expected<fs::path, std::string> app_orvela_dir(const AppHandle& app) {
+std::expected<fs::path, Failure> app_orvela_dir(const AppHandle& app) {
   auto base = app.app_data_dir();
-  if (!base) return std::unexpected("No se pudo resolver app_data_dir: " + base.error());
+  if (!base) return std::unexpected(Failure{Fault::data_dir_unresolved, {}, base.error()});
   return *base / "orvela";
 }
 
@@ -144,7 +144,7 @@ bool exists_following_links(const fs::path& p) {
 
 namespace detail {
 
-std::expected<ActiveLibrary, std::string> resolve_active_library(const AppHandle& app) {
+std::expected<ActiveLibrary, Failure> resolve_active_library(const AppHandle& app) {
   std::optional<std::string> found_zip;
   if (auto downloads = app.download_dir()) {
     const auto candidate = *downloads / contract::kPackFileName;
@@ -181,7 +181,7 @@ std::expected<ActiveLibrary, std::string> resolve_active_library(const AppHandle
 
 }  // namespace detail
 
-std::expected<AudioStatus, std::string> resolve_active_status(const AppHandle& app) {
+std::expected<AudioStatus, Failure> resolve_active_status(const AppHandle& app) {
   auto active = detail::resolve_active_library(app);
   if (!active) return std::unexpected(active.error());
   return std::move(active->status);
@@ -197,6 +197,6 @@ void emit_progress(AppHandle& app, std::string_view stage, std::uint64_t process
   }
 }
 
-std::expected<AudioStatus, std::string> get_audio_status(AppHandle& app) { return resolve_active_status(app); }
+std::expected<AudioStatus, Failure> get_audio_status(AppHandle& app) { return resolve_active_status(app); }
 
 }  // namespace orvela::audio_pack

@@ -50,9 +50,15 @@ using Responder = std::function<void(Reply)>;
 template <class T> std::expected<T, std::string> read_arg(const Call& call, std::string_view key);
 template <> std::expected<std::string, std::string> read_arg<std::string>(const Call& call, std::string_view key);
 
-// A command's outcome as the page receives it: bytes raw, any other value as JSON.
-template <class T> Reply to_reply(std::expected<T, std::string>&& result) {
-  if (!result) return Reply::error(std::move(result.error()));
+// The text of a failure that already is one. A module whose commands fail with a failure type of
+// its own gives that type a text_of found by argument-dependent lookup: the page's text is made
+// here, when the command answers.
+inline std::string text_of(std::string text) { return text; }
+
+// A command's outcome as the page receives it: bytes raw, any other value as JSON, a failure as
+// its text.
+template <class T, class E> Reply to_reply(std::expected<T, E>&& result) {
+  if (!result) return Reply::error(text_of(std::move(result.error())));
   if constexpr (std::is_same_v<T, std::vector<std::uint8_t>> || std::is_same_v<T, FileBody>) {
     return Reply::raw(std::move(*result));
   } else {

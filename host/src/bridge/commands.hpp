@@ -42,7 +42,8 @@ class CommandTable {
   void add(std::string name, Command command);
 
   // A command whose arguments are read by key, in order, each as the type the handler takes:
-  // handler(Args...) returns std::expected<Result, std::string>.
+  // handler(Args...) returns std::expected<Result, Failure>, Failure being a text or a type with
+  // a text_of (to_reply).
   template <class... Args, class Handler>
   void add(std::string name, RunsOn runs_on, std::array<std::string_view, sizeof...(Args)> keys, Handler handler);
 

@@ -3,8 +3,8 @@
 // handle for commands and the command table the page calls into.
 
 #include "bridge/commands.hpp"
-#include "config/app_context.hpp"
-#include "config/app_handle.hpp"
+#include "runtime/app_context.hpp"
+#include "runtime/app_handle.hpp"
 #include "shell/desktop_app.hpp"
 #include "shell/event_channel.hpp"
 #include "shell/host_window.hpp"
@@ -17,7 +17,8 @@ bool init_gtk();
 
 class Desktop {
  public:
-  // The shell's own operations (events, open-file dialog) are in the table from the start.
+  // The shell's own operations (events, the open and save dialogs, the projection window) are in
+  // the table from the start.
   Desktop(const AppContext& context, bool automation);
 
   AppHandle& app() { return app_; }

@@ -2,8 +2,8 @@
 // What host commands see of the desktop program: the per-user folders after XDG and the event
 // channel to the page.
 
-#include "config/app_handle.hpp"
 #include "platform/paths.hpp"
+#include "runtime/app_handle.hpp"
 #include "shell/event_channel.hpp"
 
 namespace orvela::shell {

@@ -6,7 +6,7 @@
 #include <webkit2/webkit2.h>
 
 #include "bridge/ipc.hpp"
-#include "config/app_context.hpp"
+#include "runtime/app_context.hpp"
 
 namespace orvela::shell {
 

@@ -16,7 +16,7 @@ using UiServer = std::function<SchemeResponse(std::string_view url)>;
 // Whether calls from this web view may reach the host.
 using TrustedView = std::function<bool(WebKitWebView*)>;
 
-// Each request is answered on the task pool. `serve` must outlive the context.
+// Each request is answered on the asset pool. `serve` must outlive the context.
 void register_asset_scheme(WebKitWebContext* context, const UiServer& serve);
 // Each request is read on the main thread and handed to `dispatch` there; requests from views that
 // `trusted` refuses are answered without it.

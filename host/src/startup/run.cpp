@@ -12,7 +12,7 @@
 
 #include "assets/resolve.hpp"
 #include "audio_pack/commands.hpp"
-#include "config/app_context.hpp"
+#include "runtime/app_context.hpp"
 #include "shell/desktop.hpp"
 #include "startup/embedded.hpp"
 

@@ -12,7 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "config/app_handle.hpp"
+#include "runtime/app_handle.hpp"
 #include "support/files.hpp"
 #include "support/texts.hpp"
 

@@ -81,7 +81,7 @@ test('a track read from the library decodes as an audio/mpeg Blob', async () => 
   assert.equal(imported.v.totalCount, 6)
 
   const out = await app.run(async () => {
-    const bytes = await window.__ORVELA_HOST__.invoke('read_hymn_audio', { rendition: 'Acapella', filename: '7.mp3' })
+    const bytes = await window.__ORVELA_HOST__.invoke('read_hymn_audio', { hymnType: 'Acapella', filename: '7.mp3' })
     const url = URL.createObjectURL(new Blob([bytes], { type: 'audio/mpeg' }))
     // Decoded through the object URL by the web view's own media stack. An offline audio context
     // needs no sound device, which test machines do not have.
@@ -95,7 +95,7 @@ test('a track read from the library decodes as an audio/mpeg Blob', async () => 
   assert.equal(out.v.isBytes, true)
   assert.ok(out.v.duration > 0.8 && out.v.duration < 1.3, `duration ${out.v.duration}`)
 
-  const missing = await app.run(() => window.__ORVELA_HOST__.invoke('read_hymn_audio', { rendition: 'cantado', filename: '../../Titulo.mp3' }))
+  const missing = await app.run(() => window.__ORVELA_HOST__.invoke('read_hymn_audio', { hymnType: 'cantado', filename: '../../Titulo.mp3' }))
   assert.equal(missing.ok, false)
   assert.equal(missing.e, `Archivo no encontrado: ${join(app.xdg.library, 'cantado', 'Titulo.mp3')}`)
 })
@@ -106,7 +106,7 @@ test('a track larger than the host reads at once arrives whole, byte for byte', 
   for (let i = 0; i < big.length; i++) big[i] = (i * 2654435761) >>> 24
   writeFileSync(join(app.xdg.library, 'instrumental', '500 - Grande.mp3'), big)
   const out = await app.run(async () => {
-    const bytes = await window.__ORVELA_HOST__.invoke('read_hymn_audio', { rendition: 'instrumental', filename: '500.mp3' })
+    const bytes = await window.__ORVELA_HOST__.invoke('read_hymn_audio', { hymnType: 'instrumental', filename: '500.mp3' })
     const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', bytes))
     return { length: bytes.length, sha: Array.from(digest, b => b.toString(16).padStart(2, '0')).join('') }
   })

@@ -131,7 +131,7 @@ test('replacing from the archive in Descargas: two quick clicks make one import,
   assert.equal(events.filter(([, message]) => message === 'Extrayendo pistas de audio...').length, 1)
 
   const track = await app.run(async () => {
-    const bytes = await window.__ORVELA_HOST__.invoke('read_hymn_audio', { rendition: 'acapella', filename: '1.mp3' })
+    const bytes = await window.__ORVELA_HOST__.invoke('read_hymn_audio', { hymnType: 'acapella', filename: '1.mp3' })
     return new TextDecoder().decode(bytes)
   })
   assert.deepEqual(track, { ok: true, v: 'ID3 descargas acapella 1\n' }, 'the tracks come from the archive in Descargas')

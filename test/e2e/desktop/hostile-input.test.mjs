@@ -90,7 +90,7 @@ test('a track and an archive flipping to FIFOs leave pages, reads and imports an
     const end = Date.now() + 3000
     let importing = Promise.resolve()
     while (Date.now() < end) {
-      for (let i = 0; i < 6; i++) note(host.invoke('read_hymn_audio', { rendition: 'cantado', filename: i % 2 ? '9.mp3' : '009.mp3' }))
+      for (let i = 0; i < 6; i++) note(host.invoke('read_hymn_audio', { hymnType: 'cantado', filename: i % 2 ? '9.mp3' : '009.mp3' }))
       importing = importing.then(() => note(host.invoke('import_audio_zip', { zipPath })).catch(() => {}))
       await new Promise(r => setTimeout(r, 40))
     }
@@ -114,7 +114,7 @@ test('a track and an archive flipping to FIFOs leave pages, reads and imports an
       return { value, ms: Math.round(performance.now() - t0) }
     }
     const page = await timed(async () => (await fetch('/docs', { cache: 'no-store' })).status)
-    const read = await timed(async () => new TextDecoder().decode(await window.__ORVELA_HOST__.invoke('read_hymn_audio', { rendition: 'cantado', filename: '10.mp3' })))
+    const read = await timed(async () => new TextDecoder().decode(await window.__ORVELA_HOST__.invoke('read_hymn_audio', { hymnType: 'cantado', filename: '10.mp3' })))
     const status = await timed(async () => (await window.__ORVELA_HOST__.invoke('import_audio_zip', { zipPath })).totalCount)
     return { page, read, status }
   }, join(packs, 'good.zip'))

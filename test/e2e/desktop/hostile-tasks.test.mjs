@@ -108,7 +108,7 @@ test('a pack written with backslash separators installs and its tracks are read'
   assert.deepEqual([r.v.instrumentalCount, r.v.acapellaCount], [1, 1])
   assert.deepEqual(readdirSync(join(library, 'acapella')), ['002.mp3'])
   const read = await app.run(async () => new TextDecoder().decode(
-    await window.__ORVELA_HOST__.invoke('read_hymn_audio', { rendition: 'instrumental', filename: '1.mp3' })))
+    await window.__ORVELA_HOST__.invoke('read_hymn_audio', { hymnType: 'instrumental', filename: '1.mp3' })))
   assert.deepEqual(read, { ok: true, v: 'ID3 instrumental 1\n' })
   await app.screenshot(join(SHOTS, 'after-windows-pack.png'))
 })

@@ -55,7 +55,8 @@ test('host commands answer, refusals carry their exact texts', async () => {
 
   const cases = [
     [['Get_Audio_Status', {}], 'Command Get_Audio_Status not found'],
-    [['read_hymn_audio', { rendition: 'cantado' }], 'invalid args `filename` for command `read_hymn_audio`: command read_hymn_audio missing required key filename'],
+    [['read_hymn_audio', { hymnType: 'cantado' }], 'invalid args `filename` for command `read_hymn_audio`: command read_hymn_audio missing required key filename'],
+    [['read_hymn_audio', { rendition: 'cantado', filename: '1.mp3' }], 'invalid args `hymnType` for command `read_hymn_audio`: command read_hymn_audio missing required key hymnType'],
     [['download_audio_pack', { url: 7 }], 'invalid args `url` for command `download_audio_pack`: invalid type: integer `7`, expected a string'],
     [['window:set_size', {}], 'Command window:set_size not allowed by ACL'],
     [['dialog:confirm', {}], 'Command dialog:confirm not allowed by ACL'],
@@ -90,7 +91,7 @@ test('progress events reach a listener in order, the track comes back as bytes',
     await new Promise(r => setTimeout(r, 300))
     host.unregisterCallback(handler)
     await host.invoke('event:unlisten', { event: 'audio-pack://progress', eventId })
-    const bytes = await host.invoke('read_hymn_audio', { rendition: 'INSTRUMENTAL', filename: '2.mp3' })
+    const bytes = await host.invoke('read_hymn_audio', { hymnType: 'INSTRUMENTAL', filename: '2.mp3' })
     const after = seen.length
     await host.invoke('import_audio_zip', { zipPath })
     await new Promise(r => setTimeout(r, 300))

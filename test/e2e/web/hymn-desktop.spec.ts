@@ -31,7 +31,7 @@ async function fakeHost(page: Page, installed: number, corrupt: string[] = []) {
             totalCount: installed, installedBytes: 0, targetDir: '/tmp/orvela', foundDownloadZip: null }
         }
         if (command === 'read_hymn_audio') {
-          const r = await fetch(`${pack}/${String(args.rendition)}/${encodeURIComponent(String(args.filename))}`)
+          const r = await fetch(`${pack}/${String(args.hymnType)}/${encodeURIComponent(String(args.filename))}`)
           return new Uint8Array(await r.arrayBuffer())
         }
         throw new Error(`orden desconocida: ${command}`)
@@ -55,7 +55,7 @@ test.describe('hymn player inside the desktop host', () => {
     expect(calls.findIndex(c => c.command === 'get_audio_status'))
       .toBeLessThan(calls.findIndex(c => c.command === 'read_hymn_audio'))
     expect(calls.filter(c => c.command === 'read_hymn_audio')).toEqual([
-      { command: 'read_hymn_audio', args: { rendition: 'cantado', filename: hymn.mp3Filename } },
+      { command: 'read_hymn_audio', args: { hymnType: 'cantado', filename: hymn.mp3Filename } },
     ])
     expect(server.requests).toEqual([])
   })
@@ -75,7 +75,7 @@ test.describe('hymn player inside the desktop host', () => {
     // The instrumental rendition still comes from the library.
     await page.getByRole('button', { name: 'Instr.' }).click()
     await expect.poll(async () => (await audioState(page)).src, { timeout: 30_000 }).toMatch(/^blob:/)
-    const reads = (await hostCalls(page)).filter(c => c.command === 'read_hymn_audio').map(c => c.args.rendition)
+    const reads = (await hostCalls(page)).filter(c => c.command === 'read_hymn_audio').map(c => c.args.hymnType)
     expect(reads).toEqual(['cantado', 'instrumental'])
     expect(server.renditionsRequested()).not.toContain('instrumental')
   })

@@ -25,8 +25,8 @@ function page(answer: Response | (() => Response) = new Response('null', { heade
 
 describe('invoke', () => {
   it.each([
-    ['an argument object as JSON text', 'read_hymn_audio', { rendition: 'cantado', filename: '7.mp3' },
-      'ipc://localhost/read_hymn_audio', 'text/plain;charset=UTF-8', '{"rendition":"cantado","filename":"7.mp3"}'],
+    ['an argument object as JSON text', 'read_hymn_audio', { hymnType: 'cantado', filename: '7.mp3' },
+      'ipc://localhost/read_hymn_audio', 'text/plain;charset=UTF-8', '{"hymnType":"cantado","filename":"7.mp3"}'],
     ['no arguments as an empty object', 'get_audio_status', undefined,
       'ipc://localhost/get_audio_status', 'text/plain;charset=UTF-8', '{}'],
     ['a name with reserved characters, encoded', 'event:listen', {},

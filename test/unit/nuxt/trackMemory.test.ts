@@ -79,7 +79,7 @@ describe('local tracks in memory', () => {
     rendition.value = 'cantado'
     await source.localStep('cantado')
     expect(alive()).toEqual([source.sourceUrl.value])
-    expect(reads().map(a => (a as { rendition: string }).rendition)).toEqual(['cantado', 'instrumental', 'cantado'])
+    expect(reads().map(a => (a as { hymnType: string }).hymnType)).toEqual(['cantado', 'instrumental', 'cantado'])
 
     source.releaseLocalUrls()
     expect(alive()).toEqual([])

@@ -168,7 +168,7 @@ describe('useHymns local tracks', () => {
     invokeMock.mockResolvedValue(answer)
     const { loadHymnAudioBlobUrl } = useHymns()
     expect(await loadHymnAudioBlobUrl(record(7, '007 - Dios, el Senor.mp3'), 'acapella', 7)).toBe('blob:test/1')
-    expect(invokeMock).toHaveBeenCalledWith('read_hymn_audio', { rendition: 'acapella', filename: '007 - Dios, el Senor.mp3' })
+    expect(invokeMock).toHaveBeenCalledWith('read_hymn_audio', { hymnType: 'acapella', filename: '007 - Dios, el Senor.mp3' })
     expect(created[0]!.type).toBe('audio/mpeg')
     expect([...new Uint8Array(await created[0]!.arrayBuffer())]).toEqual([0x49, 0x44, 0x33, 0xff])
   })
@@ -177,7 +177,7 @@ describe('useHymns local tracks', () => {
     status().value = audioStatus(3)
     invokeMock.mockResolvedValue([1])
     await useHymns().loadHymnAudioBlobUrl(record(5, ''), 'instrumental', 5)
-    expect(invokeMock).toHaveBeenCalledWith('read_hymn_audio', { rendition: 'instrumental', filename: '005.mp3' })
+    expect(invokeMock).toHaveBeenCalledWith('read_hymn_audio', { hymnType: 'instrumental', filename: '005.mp3' })
   })
 
   it.each([

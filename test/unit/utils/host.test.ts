@@ -8,7 +8,7 @@ const samples: { [C in HostCommand]: HostCommands[C]['args'] } = {
   get_audio_status: {},
   download_audio_pack: { url: 'https://releases.orvela.example/latest/orvela-audios.zip' },
   import_audio_zip: { zipPath: '/home/ana/Descargas/orvela-audios.zip' },
-  read_hymn_audio: { rendition: 'acapella', filename: '007.mp3' },
+  read_hymn_audio: { hymnType: 'acapella', filename: '007.mp3' },
   cancel_audio_task: {},
   get_projection: {},
   open_projection: { monitor: 'HDMI-1' },

@@ -1,27 +1,28 @@
-// Live control of the hymn page: the operator's keys, the parts stepped with or without a track,
-// black and blank screens, and the state published to the projection. The player hands over its
-// element and the refs it keeps; this composable never starts or stops anything except through
-// the player's own seek and setPlaying.
+// Live control of the item on the stage: the operator's keys, the parts stepped with or without a
+// track, black and blank screens, and the item and state published to the projection. The player
+// hands over its element and the refs it keeps; this composable never starts or stops anything
+// except through the player's own seek and setPlaying.
 import { computed, onBeforeUnmount, onMounted, ref, watch, type Ref } from 'vue'
-import type { Hymn, Rendition } from '~/utils/catalogue'
+import type { Rendition } from '~/utils/catalogue'
 import {
   applyLiveAction,
-  firstTextLine,
+  followTrack,
   INITIAL_LIVE_STATE,
+  leads,
   liveKeyAction,
-  scenePart,
-  stageScene,
   type KeyTarget,
   type LiveAction,
+  type LiveContext,
   type LiveState,
-  type StageMessage,
 } from '~/utils/liveStage'
-import { stepItem } from '~/utils/lyrics'
+import { isTimed, itemKey, itemLine, shownStep, type PresentationItem } from '~/utils/presentationItem'
+import { scenePart, stageScene, type StageMessage } from '~/utils/stageMessage'
 import { sharedClock, useProjectionLink } from './useProjectionLink'
 import { useStageSettings } from './useStageSettings'
 
 export interface LivePlayer {
-  hymn: () => Hymn
+  /** The item on the stage, its left-out steps showing no words. */
+  item: () => PresentationItem
   rendition: () => Rendition
   audio: Ref<HTMLAudioElement | null>
   displayTime: Ref<number>
@@ -33,8 +34,6 @@ export interface LivePlayer {
   seek: (time: number) => void
   setPlaying: (value: boolean) => void
   back: () => void
-  /** Sequence steps not sung today (verses left out of the service plan). */
-  hidden?: () => number[]
 }
 
 // While a track plays the projection runs the clock itself; this corrects the drift.
@@ -67,20 +66,28 @@ export function useLiveStage(player: LivePlayer) {
   const left = ref(false)
   let changedAt = sharedClock()
 
-  const hasAudio = computed(() => !settings.lyricsOnly.value && !player.loadError.value)
-  const steps = computed(() => player.hymn().sequence ?? [])
+  const hasAudio = computed(() => !settings.lyricsOnly.value && !player.loadError.value && player.item().audio !== null)
+  const untimed = computed(() => !isTimed(player.item()))
+  const steps = computed(() => player.item().steps)
+  const context = (): LiveContext => ({
+    hasAudio: hasAudio.value,
+    untimed: untimed.value,
+    steps: steps.value,
+    time: player.audio.value?.currentTime ?? player.displayTime.value,
+    offsetMs: settings.offsetMs.value,
+  })
 
   function message(time: number, sampledAt: number): Omit<StageMessage, 'seq'> {
     const el = player.audio.value
     return {
       type: 'state',
-      hymnId: player.hymn().id,
+      item: player.item().ref,
       rendition: player.rendition(),
       time,
       sampledAt,
       playing: hasAudio.value && player.playing.value && el !== null && !el.paused && !left.value,
       duration: player.duration.value,
-      manual: !hasAudio.value,
+      manual: !leads({ hasAudio: hasAudio.value, untimed: untimed.value }),
       part: live.value.part,
       titleCard: live.value.titleCard,
       screen: link.screen.value,
@@ -89,7 +96,6 @@ export function useLiveStage(player: LivePlayer) {
       offsetMs: settings.offsetMs.value,
       plain: !player.showLyrics.value,
       look: settings.look.value,
-      hidden: player.hidden?.() ?? [],
       changedAt,
     }
   }
@@ -100,12 +106,12 @@ export function useLiveStage(player: LivePlayer) {
   const scene = computed(() => stageScene(current.value, player.displayTime.value, { ignoreScreen: link.open.value }))
   const wallScene = computed(() => stageScene(current.value, player.displayTime.value))
 
-  /** The first line of the part after the one on screen, or '' at the last part. */
+  /** The first line of the next part that is shown, or '' at the last. */
   const nextLine = computed(() => {
     const at = scenePart(stageScene(current.value, player.displayTime.value, { ignoreScreen: true }), steps.value)
     if (at === null) return ''
-    const item = stepItem(player.hymn(), at + 1, player.duration.value)
-    return item ? firstTextLine(item.content) : ''
+    const next = shownStep(player.item(), at, 1)
+    return next === null ? '' : itemLine(player.item(), next)
   })
 
   function publish() {
@@ -115,13 +121,7 @@ export function useLiveStage(player: LivePlayer) {
   }
 
   function run(action: LiveAction) {
-    const out = applyLiveAction({ ...live.value, screen: link.screen.value }, action, {
-      hasAudio: hasAudio.value,
-      steps: steps.value,
-      time: player.audio.value?.currentTime ?? player.displayTime.value,
-      offsetMs: settings.offsetMs.value,
-      hidden: player.hidden?.() ?? [],
-    })
+    const out = applyLiveAction({ ...live.value, screen: link.screen.value }, action, context())
     changedAt = sharedClock()
     const { screen, ...rest } = out.state
     live.value = { ...rest, screen }
@@ -165,13 +165,23 @@ export function useLiveStage(player: LivePlayer) {
 
   // --- publishing --------------------------------------------------------------------
 
+  // The item goes out before any state that names it.
+  watch(() => player.item(), item => link.publishItem(item), { immediate: true })
   watch(
     [hasAudio, player.playing, player.duration, player.ended, player.showLyrics, live, link.screen,
-      settings.endView, settings.offsetMs, settings.look, () => player.hymn().id, () => player.rendition(),
-      () => player.hidden?.()],
+      settings.endView, settings.offsetMs, settings.look, () => itemKey(player.item().ref), () => player.rendition()],
     () => publish(),
     { deep: true },
   )
+
+  // A title card put up over one part gives way once the track sings the next.
+  watch(player.displayTime, () => {
+    const next = followTrack(live.value, context())
+    if (next !== live.value) {
+      changedAt = sharedClock()
+      live.value = next
+    }
+  })
 
   const elementEvents = ['seeked', 'playing', 'pause', 'waiting', 'ratechange', 'loadedmetadata']
   let resync: ReturnType<typeof setInterval> | undefined

@@ -1,8 +1,10 @@
 // A hymn in today's plan or not, as one switch: turning it on adds the hymn with the rendition
-// chosen right now (the sung one where the hymn has no a cappella track).
+// chosen right now (the sung one where the hymn has no a cappella track), or with the choices it
+// had if it was taken out earlier; turning it off can be undone from the toast.
 import { computed } from 'vue'
 import { usePreferredRendition } from '~/composables/usePreferredRendition'
 import { useServicePlan } from '~/composables/useServicePlan'
+import { hymnRef } from '~/utils/hymnItem'
 import { playedRendition } from '~/utils/trackSource'
 
 export interface PlannableHymn { id: number, number: number, title: string, hasAcapella?: boolean }
@@ -10,17 +12,24 @@ export interface PlannableHymn { id: number, number: number, title: string, hasA
 export function usePlanToggle(hymn: () => PlannableHymn) {
   const servicePlan = useServicePlan()
   const { preferred } = usePreferredRendition()
+  const toast = useToast()
 
   const planned = computed({
-    get: () => servicePlan.entries.value.some(e => e.id === hymn().id),
+    get: () => servicePlan.isPlanned(hymn().id),
     set: (add: boolean) => {
       const h = hymn()
       if (!add) {
-        servicePlan.remove(h.id)
+        const undo = servicePlan.remove(h.id)
+        // Taken out by mistake, beside "Siguiente himno": a few seconds to put it back as it was.
+        toast.add({
+          title: `Se quitó el himno ${h.number} del culto`,
+          duration: 8000,
+          actions: [{ label: 'Deshacer', color: 'neutral', variant: 'outline', onClick: () => undo() }],
+        })
         return
       }
       // A hymn whose records do not say is taken to have its a cappella track.
-      servicePlan.add(h, playedRendition(preferred.value, h.hasAcapella !== false))
+      servicePlan.add({ ref: hymnRef(h.id), label: String(h.number), title: h.title }, playedRendition(preferred.value, h.hasAcapella !== false))
     },
   })
   const label = computed(() => (planned.value ? 'Quitar del culto' : 'Añadir al culto'))

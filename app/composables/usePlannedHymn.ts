@@ -5,9 +5,10 @@
 import { computed, onBeforeUnmount, onMounted, ref, watch, type Ref } from 'vue'
 import { useRouter } from '#imports'
 import type { Hymn, Rendition, WordCue } from '~/utils/catalogue'
-import { buildSeekPlan, filterSequence, followSeekPlan, hiddenSteps } from '~/utils/seekPlan'
+import { buildSeekPlan, filterSequence, followSeekPlan } from '~/utils/seekPlan'
 import { wholeHymn, type PlanEntry } from '~/utils/servicePlan'
 import { keyTarget, overlayOpen } from './useLiveStage'
+import { itemPath } from './usePlanItems'
 import { usePreferredRendition } from './usePreferredRendition'
 import { useServicePlan } from './useServicePlan'
 
@@ -43,7 +44,6 @@ export function usePlannedHymn(player: PlannedPlayer) {
     if (!chosen || wholeHymn(chosen)) return null
     return buildSeekPlan(player.hymn(), player.cues(), chosen)
   })
-  const hidden = computed(() => hiddenSteps(seekPlan.value))
   /** The record the stage draws: parts left out point at no verse. */
   const stageHymn = computed(() => filterSequence(player.hymn(), seekPlan.value))
 
@@ -53,7 +53,7 @@ export function usePlannedHymn(player: PlannedPlayer) {
   function open(target: PlanEntry | null | undefined) {
     if (!target) return
     // Replacing keeps "Volver" pointing at the list, however many hymns were sung.
-    void router.replace(`/online/${target.id}`)
+    void router.replace(itemPath(target.item))
   }
   const openPrevious = () => open(position.value?.previous)
   const openNext = () => open(position.value?.next)
@@ -126,7 +126,6 @@ export function usePlannedHymn(player: PlannedPlayer) {
     positionLabel,
     entry,
     seekPlan,
-    hidden,
     stageHymn,
     finished,
     openPrevious,

@@ -1,14 +1,18 @@
 // The operator's side of the projection: one broadcast channel between the pages of this origin
 // (the desktop program's two web views share one web process; the web build's two browser
-// windows share the origin). The operator's pages publish the stage state; projection pages
-// announce themselves, ask for the state when they start and are told to close.
+// windows share the origin). Everything the screens that follow the stage are told leaves from
+// here: the item on the stage and the stage's state. Projection pages announce themselves, are
+// sent both when they start and are told to close.
 //
 //   const link = useProjectionLink()
+//   link.publishItem(item)    // when the item on the stage changes (its content, once)
 //   link.publish(message)     // every change, and now and then while the track plays
 //   link.open.value           // a projection window is showing
 //   await link.toggle()       // "Abrir proyección" / "Cerrar proyección"
 import { computed, ref, shallowRef } from 'vue'
-import { idleMessage, type ScreenMode, type StageMessage } from '~/utils/liveStage'
+import type { ScreenMode } from '~/utils/liveStage'
+import type { StageItem } from '~/utils/presentationItem'
+import { idleMessage, type ItemMessage, type StageMessage } from '~/utils/stageMessage'
 
 export const PROJECTION_CHANNEL = 'orvela-proyeccion'
 export const PROJECTION_PATH = '/proyeccion'
@@ -36,6 +40,8 @@ let link: ReturnType<typeof createLink> | null = null
 function createLink() {
   const channel = typeof BroadcastChannel === 'function' ? new BroadcastChannel(PROJECTION_CHANNEL) : null
   const last = shallowRef<StageMessage>(idleMessage(sharedClock()))
+  const lastItem = shallowRef<StageItem | null>(null)
+  let lastItemText = 'null'
   const screen = ref<ScreenMode>('normal')
   const heard = ref(new Map<string, number>())
   const now = ref(sharedClock())
@@ -63,8 +69,11 @@ function createLink() {
       next.set(data.id, sharedClock())
       heard.value = next
       now.value = sharedClock()
-      // A page that has just started needs the state at once.
-      if (data.type === 'hello') channel.postMessage(last.value)
+      // A page that has just started needs the item and the state at once.
+      if (data.type === 'hello') {
+        channel.postMessage({ type: 'item', item: lastItem.value } satisfies ItemMessage)
+        channel.postMessage(last.value)
+      }
     }
     else if (data.type === 'bye' && typeof data.id === 'string') {
       const next = new Map(heard.value)
@@ -78,6 +87,19 @@ function createLink() {
   const heardRecently = computed(() => [...heard.value.values()].some(at => now.value - at < 3 * ALIVE_MS))
   const open = computed(() => opener.value.isOpen ? opener.value.isOpen() : heardRecently.value)
 
+  /** The item every screen draws from; sent only when its content changed. */
+  function publishItem(item: StageItem | null) {
+    const plain: StageItem | null = item
+      ? { ref: item.ref, badge: item.badge, title: item.title, parts: item.parts, steps: item.steps, cues: item.cues }
+      : null
+    const text = JSON.stringify(plain)
+    if (text === lastItemText) return
+    lastItemText = text
+    lastItem.value = plain
+    // A plain copy: reactive proxies cannot be cloned into a message.
+    channel?.postMessage({ type: 'item', item: plain && JSON.parse(text) } satisfies ItemMessage)
+  }
+
   function publish(message: Omit<StageMessage, 'seq'>) {
     const full = { ...message, seq: ++seq } as StageMessage
     last.value = full
@@ -87,10 +109,13 @@ function createLink() {
   return {
     /** The last state published (what a projection shows). */
     last,
+    /** The last item published. */
+    lastItem,
     /** Black or blank outlives the hymn page: the wall stays dark until the operator says. */
     screen,
     open,
     publish,
+    publishItem,
     useOpener(next: ProjectionOpener) { opener.value = next },
     async toggle() {
       if (open.value) await opener.value.close()

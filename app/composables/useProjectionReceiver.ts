@@ -1,11 +1,13 @@
-// The projection page's side of the link: it says hello (and is sent the state at once), stays
-// announced while open, takes every state message, and closes when the operator says so.
+// The projection page's side of the link: it says hello (and is sent the item and the state at
+// once), stays announced while open, takes every message, and closes when the operator says so.
 import { onBeforeUnmount, onMounted, shallowRef } from 'vue'
-import { idleMessage, readStageMessage, type StageMessage } from '~/utils/liveStage'
+import type { StageItem } from '~/utils/presentationItem'
+import { idleMessage, readItemMessage, readStageMessage, type StageMessage } from '~/utils/stageMessage'
 import { ALIVE_MS, PROJECTION_CHANNEL, sharedClock, type ProjectionSignal } from './useProjectionLink'
 
 export function useProjectionReceiver(onClose: () => void = () => window.close()) {
   const message = shallowRef<StageMessage>(idleMessage(sharedClock()))
+  const item = shallowRef<StageItem | null>(null)
   const id = `${Date.now().toString(36)}-${Math.random().toString(36).slice(2, 8)}`
   let channel: BroadcastChannel | null = null
   let alive: ReturnType<typeof setInterval> | undefined
@@ -23,7 +25,12 @@ export function useProjectionReceiver(onClose: () => void = () => window.close()
         return
       }
       const next = readStageMessage(data)
-      if (next) message.value = next
+      if (next) {
+        message.value = next
+        return
+      }
+      const nextItem = readItemMessage(data)
+      if (nextItem !== undefined) item.value = nextItem
     })
     say('hello')
     alive = setInterval(() => say('alive'), ALIVE_MS)
@@ -38,5 +45,5 @@ export function useProjectionReceiver(onClose: () => void = () => window.close()
     channel = null
   })
 
-  return { message }
+  return { message, item }
 }

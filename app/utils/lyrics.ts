@@ -1,7 +1,8 @@
 // Lyric follow engine: from the playback time, the hymn record and the word cues,
 // which verse part is on screen and which word is being sung. Everything here is a
 // pure function of its arguments; the player recomputes it on every frame.
-import type { Hymn, SequenceEntry, Verse, WordCue } from './catalogue'
+import type { WordCue } from './catalogue'
+import { partText, type ItemPart, type ItemStep, type PresentationItem } from './presentationItem'
 import { foldText } from './text'
 
 export interface LyricWord {
@@ -15,15 +16,18 @@ export interface LyricWord {
 export type LyricDensity = 'compact' | 'regular' | 'spacious'
 
 export interface CurrentItem {
-  verse: Verse
+  part: ItemPart
+  /** Index of the step in the item's order. */
+  step: number
+  /** The part's lines, one per line. */
   content: string
-  currentSequence: SequenceEntry
   /** Seconds until the next step, or until the end of the track for the last one. */
   duration: number
   sequence: { start: number, end: number, hasNext: boolean }
 }
 
-export type SequenceRecord = Pick<Hymn, 'sequence' | 'verses'>
+/** What the engine reads of an item: its parts and the order they are shown in. */
+export type StageRecord = Pick<PresentationItem, 'parts' | 'steps'>
 
 const NOT_WORD_CHAR = /[^a-z0-9]/g
 const WHITE_RUN = /\s+/
@@ -195,46 +199,37 @@ export function lyricDensity(content: string): LyricDensity {
   return 'regular'
 }
 
-export interface Step { timestamp: number }
-
-/** Index of the part sung at `time` (the last step started by then), -1 before the first. */
-export function partAt(steps: readonly Step[], time: number): number {
+/** Index of the step shown at `time` (the last timed step started by then), -1 before the first. */
+export function partAt(steps: readonly Pick<ItemStep, 'at'>[], time: number): number {
   let at = -1
   for (let k = 0; k < steps.length; k++) {
-    if (steps[k]!.timestamp <= time) at = k
+    const start = steps[k]!.at
+    if (start !== null && start <= time) at = k
   }
   return at
 }
 
-/** The sequence step being sung at time t, or null (before the first step, or unresolvable). */
-export function currentItem(
-  sequenceRecord: SequenceRecord | null | undefined,
-  time: number,
-  trackDuration: number,
-): CurrentItem | null {
-  return stepItem(sequenceRecord, partAt(sequenceRecord?.sequence ?? [], time), trackDuration)
+/** The step being shown at time t, or null (before the first step, or a step without words). */
+export function currentItem(record: StageRecord | null | undefined, time: number, trackDuration: number): CurrentItem | null {
+  return stepItem(record, partAt(record?.steps ?? [], time), trackDuration)
 }
 
-/** The sequence step at `index` as the stage shows it, or null (out of range, or unresolvable). */
-export function stepItem(
-  sequenceRecord: SequenceRecord | null | undefined,
-  index: number,
-  trackDuration: number,
-): CurrentItem | null {
-  const steps = sequenceRecord?.sequence
+/** The step at `index` as the stage shows it, or null (out of range, or a step without words). */
+export function stepItem(record: StageRecord | null | undefined, index: number, trackDuration: number): CurrentItem | null {
+  const steps = record?.steps
   const step = steps?.[index]
   if (!steps || !step || index < 0) return null
-  const verse = sequenceRecord.verses?.find(v => v.id === step.verseId)
-  if (!verse) return null
+  const part = record.parts[step.part]
+  if (step.part < 0 || !part) return null
+  const start = step.at ?? 0
   const next = steps[index + 1]
-  const end = next ? next.timestamp : trackDuration
-  const part = verse.contents?.find(c => c.id === step.verseContentId)
+  const end = next ? next.at ?? start : trackDuration
   return {
-    verse,
-    content: part?.content ?? '',
-    currentSequence: step,
-    duration: end - step.timestamp,
-    sequence: { start: step.timestamp, end, hasNext: next !== undefined },
+    part,
+    step: index,
+    content: partText(part),
+    duration: end - start,
+    sequence: { start, end, hasNext: next !== undefined },
   }
 }
 

@@ -5,6 +5,7 @@ import { existsSync, readFileSync } from 'node:fs'
 import { join } from 'node:path'
 import { afterAll, bench, describe } from 'vitest'
 import type { HymnCatalogue, WordCue } from '../../app/utils/catalogue'
+import { hymnStage } from '../../app/utils/hymnItem'
 import { buildCueRows, currentItem, splitLyricLines, wordRows } from '../../app/utils/lyrics'
 import { parseSrt } from '../../app/utils/srt'
 import { recordRow, Samples } from './record'
@@ -65,12 +66,12 @@ afterAll(() => {
 describe.skipIf(typeof window !== 'undefined')(`hymn ${hymn.number}, step ${step.position}: ${best.words} words, ${frames.length} frames, ${source}`, () => {
   bench(perFrame.name, perFrame.timed(() => {
     const t = frames[frame++ % frames.length]!
-    wordRows(currentItem(hymn, t, trackSeconds), cues, t)
+    wordRows(currentItem(hymnStage(hymn), t, trackSeconds), cues, t)
   }), { time: 2000 })
 
   // The first frame of a step, or every frame if nothing were kept between frames:
   // window already cut, alignment table filled anew.
-  const item = currentItem(hymn, step.timestamp, trackSeconds)!
+  const item = currentItem(hymnStage(hymn), step.timestamp, trackSeconds)!
   const window = cues.filter(c => c.times.start >= step.timestamp - 0.5 && c.times.start < spanEnd)
   bench(rebuilt.name, rebuilt.timed(() => {
     const t = frames[frame++ % frames.length]!

@@ -139,7 +139,7 @@ test('a verse left out on the list is never on screen while its hymn plays throu
   await click(`[data-testid=plan-entries] li[data-entry="${hymn.id}"] [data-testid=plan-verses]`)
   await click(`//*[@data-testid="plan-verses-${hymn.id}"]//label[normalize-space()="Estrofa 2"]`, 'xpath')
   await press('\uE00C')
-  await app.waitFor(id => JSON.parse(localStorage.getItem('orvela-culto-v1')).entries.find(e => e.id === id).skip.join() === '2', { args: [hymn.id] })
+  await app.waitFor(id => JSON.parse(localStorage.getItem('orvela-culto-v2')).entries.find(e => e.item.id === String(id)).skip.join() === '2', { args: [hymn.id] })
 
   await click(`[data-testid=plan-entries] li[data-entry="${hymn.id}"] a`)
   await playingHymn(hymn.id, '1 de 2')

@@ -10,7 +10,9 @@ const expect = baseExpect.configure({ timeout: 20_000 })
 test.describe.configure({ timeout: 150_000 })
 test.use({ serviceWorkers: 'block' })
 
-const KEY = 'orvela-culto-v1'
+// Plans are seeded as the program before kept them (first format) and read back as kept now.
+const FIRST_KEY = 'orvela-culto-v1'
+const KEY = 'orvela-culto-v2'
 const SHOTS = process.env.ORVELA_SHOTS_DIR
 const plan = (page: Page) => page.getByRole('region', { name: 'Orden del culto' })
 const planNumbers = (page: Page) => plan(page).getByRole('listitem').evaluateAll(items =>
@@ -36,10 +38,14 @@ function versesWithRefrain(): Hymn {
 function entry(hymn: Pick<Hymn, 'id' | 'number' | 'title'>, over: Record<string, unknown> = {}) {
   return { id: hymn.id, number: hymn.number, title: hymn.title, rendition: 'cantado', skip: [], repeatRefrain: false, ...over }
 }
+/** The same entry as this program keeps it. */
+function kept(hymn: Pick<Hymn, 'id' | 'number' | 'title'>, over: Record<string, unknown> = {}) {
+  return { item: { kind: 'hymn', id: String(hymn.id) }, label: String(hymn.number), title: hymn.title, rendition: 'cantado', skip: [], repeatRefrain: false, ...over }
+}
 
 async function storePlan(page: Page, entries: unknown[]) {
   await page.evaluate(([key, value]) => localStorage.setItem(key, value),
-    [KEY, JSON.stringify({ format: 'orvela-culto', version: 1, entries })] as const)
+    [FIRST_KEY, JSON.stringify({ format: 'orvela-culto', version: 1, entries })] as const)
 }
 
 test('hymns added from their pages: order on the list, kept after a reload, previous and next from the page', async ({ page }) => {
@@ -125,7 +131,7 @@ test('verses are chosen on the list, and only where the hymn has timed parts', a
   await chooser.getByRole('checkbox', { name: 'Estrofa 2' }).click()
   await chooser.getByRole('checkbox', { name: 'Repetir el último coro' }).click()
   await expect.poll(() => page.evaluate(key => JSON.parse(localStorage.getItem(key)!).entries[0], KEY))
-    .toEqual(entry(hymn, { skip: [2], repeatRefrain: true }))
+    .toEqual(kept(hymn, { skip: [2], repeatRefrain: true }))
   await page.keyboard.press('Escape')
   await expect(rows.first().getByTestId('plan-verses')).toContainText('Estrofas 1, 3 · último coro dos veces')
   if (SHOTS) await page.screenshot({ path: `${SHOTS}/web-plan-verses.png` })

@@ -2,26 +2,24 @@ import { describe, expect, it } from 'vitest'
 import {
   applyLiveAction,
   clampOffset,
-  firstTextLine,
+  followTrack,
   highlightTime,
-  idleMessage,
   INITIAL_LIVE_STATE,
   liveKeyAction,
   LIVE_KEYS,
-  messageClock,
-  readStageMessage,
-  scenePart,
-  stageScene,
   type KeyInput,
   type LiveAction,
+  type LiveContext,
   type LiveState,
-  type StageMessage,
 } from '../../../app/utils/liveStage'
+import { hymnStage } from '../../../app/utils/hymnItem'
 import { partAt } from '../../../app/utils/lyrics'
+import { leaveOutSteps } from '../../../app/utils/presentationItem'
 import { sampleHymn } from './hymnFixture'
 
 // Steps at 10.48, 20.48, 30.48, 40.48, 50.48, 60.48.
-const steps = sampleHymn().sequence
+const { steps } = hymnStage(sampleHymn())
+const leftOut = (hidden: number[]) => leaveOutSteps({ steps }, hidden).steps
 
 describe('liveKeyAction', () => {
   it.each<[string, KeyInput, LiveAction | null]>([
@@ -104,10 +102,11 @@ describe('applyLiveAction: stepping with a track', () => {
     ['next in the middle of a part seeks to the following one', 'nextPart', 25, 0, {}, 30.49, {}],
     ['next at the last part stays', 'nextPart', 65, 0, {}, null, {}],
     ['previous seeks to the part before', 'previousPart', 35, 0, {}, 20.49, {}],
-    ['previous in the first part shows the title card', 'previousPart', 12, 0, {}, null, { titleCard: true }],
+    ['previous in the first part shows the title card', 'previousPart', 12, 0, {}, null, { titleCard: true, titleCardStep: 0 }],
+    ['previous in the introduction shows the title card', 'previousPart', 3, 0, {}, null, { titleCard: true, titleCardStep: -1 }],
     ['previous on the title card stays', 'previousPart', 12, 0, { titleCard: true }, null, { titleCard: true }],
     ['next from the title card shows what is sung, no seek', 'nextPart', 35, 0, { titleCard: true }, null, { titleCard: false }],
-    ['home shows the title card, the track goes on', 'titleCard', 35, 0, {}, null, { titleCard: true }],
+    ['home shows the title card, the track goes on', 'titleCard', 35, 0, {}, null, { titleCard: true, titleCardStep: 2 }],
     // The stage follows the track 300 ms late: part boundaries move with it.
     ['with a held-back highlight the part is judged late', 'nextPart', 30.6, 300, {}, 30.79, {}],
     ['with a forward highlight the seek lands early', 'nextPart', 25, -300, {}, 30.19, {}],
@@ -128,21 +127,21 @@ describe('applyLiveAction: stepping with a track', () => {
     ['previous from the verse after them seeks before them', 'previousPart', 55, 20.49, {}],
     ['next at the last sung part stays', 'nextPart', 65, null, {}],
   ])('with parts left out: %s', (_name, action, time, seek, after) => {
-    const out = applyLiveAction(state(), action, { ...audio(time), hidden: [2, 3] })
+    const out = applyLiveAction(state(), action, { ...audio(time), steps: leftOut([2, 3]) })
     if (seek === null) expect(out.effect).toEqual({ kind: 'none' })
     else expect((out.effect as { time: number }).time).toBeCloseTo(seek, 6)
     expect(out.state).toEqual(state(after))
   })
 
   it('previous with only left-out parts before shows the title card', () => {
-    const out = applyLiveAction(state(), 'previousPart', { ...audio(25), hidden: [0] })
-    expect(out).toEqual({ state: state({ titleCard: true }), effect: { kind: 'none' } })
+    const out = applyLiveAction(state(), 'previousPart', { ...audio(25), steps: leftOut([0]) })
+    expect(out).toEqual({ state: state({ titleCard: true, titleCardStep: 1 }), effect: { kind: 'none' } })
   })
 
   it('a seek lands inside the part it names, whatever the offset', () => {
     for (const offset of [-500, -130, 0, 70, 500]) {
       for (let k = 0; k < steps.length - 1; k++) {
-        const at = steps[k]!.timestamp + 1 + offset / 1000
+        const at = steps[k]!.at! + 1 + offset / 1000
         const out = applyLiveAction(state(), 'nextPart', audio(at, offset))
         const landed = (out.effect as { time: number }).time
         expect(partAt(steps, highlightTime(landed, offset)), `part ${k} offset ${offset}`).toBe(k + 1)
@@ -152,6 +151,29 @@ describe('applyLiveAction: stepping with a track', () => {
 
   it('space plays or pauses', () => {
     expect(applyLiveAction(state(), 'togglePlay', audio(5)).effect).toEqual({ kind: 'togglePlay' })
+  })
+})
+
+describe('the title card as the track goes on', () => {
+  const ctx = (time: number, over: Partial<LiveContext> = {}): LiveContext => ({ hasAudio: true, steps, time, offsetMs: 0, ...over })
+  // One "back" during the first verse puts the card up over it.
+  const backAtFirst = applyLiveAction(INITIAL_LIVE_STATE, 'previousPart', ctx(12)).state
+
+  it.each<[string, LiveState, LiveContext, boolean]>([
+    ['stays while the track is in the part it went up over', backAtFirst, ctx(19.9), true],
+    ['yields to the next part when the track reaches it', backAtFirst, ctx(20.5), false],
+    ['from the introduction, yields to the first part', applyLiveAction(INITIAL_LIVE_STATE, 'previousPart', ctx(3)).state, ctx(10.5), false],
+    ['home mid-hymn yields at the next part too', applyLiveAction(INITIAL_LIVE_STATE, 'titleCard', ctx(35)).state, ctx(40.5), false],
+    ['the offset decides when the part is reached', backAtFirst, ctx(20.5, { offsetMs: 100 }), true],
+    ['by hand nothing moves it', { ...backAtFirst }, ctx(30, { hasAudio: false }), true],
+  ])('%s', (_name, state, context, up) => {
+    expect(state.titleCard).toBe(true)
+    expect(followTrack(state, context).titleCard).toBe(up)
+  })
+
+  it('hands back the same state while nothing changes', () => {
+    expect(followTrack(INITIAL_LIVE_STATE, ctx(30))).toBe(INITIAL_LIVE_STATE)
+    expect(followTrack(backAtFirst, ctx(15))).toBe(backAtFirst)
   })
 })
 
@@ -179,12 +201,18 @@ describe('applyLiveAction: stepping by hand (no track)', () => {
     ['next stops at the last sung part', Array<LiveAction>(10).fill('nextPart'), [4, 5], 3],
     ['previous with only left-out parts before is the title card', ['nextPart', 'previousPart'], [0], -1],
   ])('with parts left out: %s', (_name, actions, hidden, part) => {
-    const ctx = { ...byHand, hidden }
+    const ctx = { ...byHand, steps: leftOut(hidden) }
     expect(actions.reduce((s, a) => applyLiveAction(s, a, ctx).state, INITIAL_LIVE_STATE).part).toBe(part)
   })
 
   it('a part index beyond the hymn (another hymn was shorter) steps from its last part', () => {
     expect(walk(['previousPart'], { ...INITIAL_LIVE_STATE, part: 40 })).toBe(4)
+  })
+
+  it('a track without timings plays with space while the parts step by hand', () => {
+    const untimed = { ...byHand, hasAudio: true, untimed: true }
+    expect(applyLiveAction(INITIAL_LIVE_STATE, 'togglePlay', untimed).effect).toEqual({ kind: 'togglePlay' })
+    expect(applyLiveAction(INITIAL_LIVE_STATE, 'nextPart', untimed)).toEqual({ state: { ...INITIAL_LIVE_STATE, part: 0 }, effect: { kind: 'none' } })
   })
 
   it('space does nothing without a track, and no step ever seeks', () => {
@@ -208,107 +236,5 @@ describe('applyLiveAction: screens', () => {
 
   it.each<[LiveAction, string]>([['back', 'back'], ['help', 'help']])('%s is left to the page', (action, kind) => {
     expect(applyLiveAction(INITIAL_LIVE_STATE, action, ctx).effect).toEqual({ kind })
-  })
-})
-
-function message(extra: Partial<StageMessage> = {}): StageMessage {
-  return { ...idleMessage(1000), hymnId: 7, seq: 3, duration: 70, ...extra }
-}
-
-describe('readStageMessage', () => {
-  it('reads a message as sent', () => {
-    expect(readStageMessage(structuredClone(message()))).toEqual(message())
-  })
-
-  it.each<[string, unknown, number[]]>([
-    ['steps left out', [2, 3], [2, 3]],
-    ['a page that hides nothing (no list)', undefined, []],
-  ])('reads the hidden steps: %s', (_name, hidden, read) => {
-    expect(readStageMessage({ ...message(), hidden })?.hidden).toEqual(read)
-  })
-
-  it('clamps an offset out of range', () => {
-    expect(readStageMessage(message({ offsetMs: 9000 }))?.offsetMs).toBe(500)
-  })
-
-  it.each<[string, unknown]>([
-    ['nothing', null],
-    ['a string', 'state'],
-    ['another message type', { ...message(), type: 'hello' }],
-    ['a hymn id of text', { ...message(), hymnId: '7' }],
-    ['a hymn id of zero', { ...message(), hymnId: 0 }],
-    ['a time that is not a number', { ...message(), time: Number.NaN }],
-    ['an unknown rendition', { ...message(), rendition: 'coro' }],
-    ['an unknown screen', { ...message(), screen: 'red' }],
-    ['an unknown end view', { ...message(), endView: 'list' }],
-    ['a missing flag', { ...message(), playing: undefined }],
-    ['hidden steps that are not a list', { ...message(), hidden: '2' }],
-    ['a hidden step below zero', { ...message(), hidden: [-1] }],
-    ['a hidden step of text', { ...message(), hidden: ['2'] }],
-  ])('refuses %s', (_name, data) => {
-    expect(readStageMessage(data)).toBeNull()
-  })
-})
-
-describe('messageClock', () => {
-  it.each([
-    ['paused: the time sent', { playing: false, time: 12 }, 5000, 12],
-    ['playing: runs on from the sample', { playing: true, time: 12, sampledAt: 1000 }, 3500, 14.5],
-    ['playing: a sample from the future does not go back', { playing: true, time: 12, sampledAt: 4000 }, 3500, 12],
-    ['playing: stops at the end of the track', { playing: true, time: 69, sampledAt: 1000, duration: 70 }, 9000, 70],
-  ])('%s', (_name, extra, now, clock) => {
-    expect(messageClock(message(extra as Partial<StageMessage>), now)).toBeCloseTo(clock, 9)
-  })
-})
-
-describe('stageScene', () => {
-  it.each<[string, Partial<StageMessage>, number, ReturnType<typeof stageScene>]>([
-    ['no hymn is black', { hymnId: null }, 0, { kind: 'black' }],
-    ['following the track', {}, 25, { kind: 'stage', time: 25, part: null, plain: false }],
-    ['the offset moves the highlight', { offsetMs: 200 }, 25, { kind: 'stage', time: 24.8, part: null, plain: false }],
-    ['printed text', { plain: true }, 25, { kind: 'stage', time: 25, part: null, plain: true }],
-    ['black screen', { screen: 'black' }, 25, { kind: 'black' }],
-    ['blank screen', { screen: 'blank' }, 25, { kind: 'blank' }],
-    ['title card over the track', { titleCard: true }, 25, { kind: 'stage', time: 0, part: -1, plain: true }],
-    ['by hand', { manual: true, part: 2 }, 0, { kind: 'stage', time: 0, part: 2, plain: true }],
-    ['ended, hold the last part', { ended: true, endView: 'hold' }, 70, { kind: 'stage', time: 70, part: null, plain: false }],
-    ['ended by hand, hold the part', { ended: true, endView: 'hold', manual: true, part: 5 }, 0, { kind: 'stage', time: 0, part: 5, plain: true }],
-    ['ended, title card', { ended: true, endView: 'title' }, 70, { kind: 'stage', time: 0, part: -1, plain: true }],
-    ['ended, black', { ended: true, endView: 'black' }, 70, { kind: 'black' }],
-    ['black wins over the end view', { ended: true, endView: 'title', screen: 'black' }, 70, { kind: 'black' }],
-  ])('%s', (_name, extra, clock, scene) => {
-    const out = stageScene(message(extra), clock)
-    if (out.kind === 'stage' && scene.kind === 'stage') {
-      expect({ ...out, time: Math.round(out.time * 1000) / 1000 }).toEqual(scene)
-    }
-    else expect(out).toEqual(scene)
-  })
-
-  it.each<[Partial<StageMessage>, string]>([
-    [{ screen: 'black' }, 'stage'],
-    [{ screen: 'blank' }, 'stage'],
-    [{ ended: true, endView: 'black' }, 'stage'],
-    [{ hymnId: null }, 'black'],
-  ])('beside an open projection the operator keeps seeing the words (%o)', (extra, kind) => {
-    expect(stageScene(message(extra), 25, { ignoreScreen: true }).kind).toBe(kind)
-  })
-
-  it.each<[ReturnType<typeof stageScene>, number | null]>([
-    [{ kind: 'black' }, null],
-    [{ kind: 'stage', time: 25, part: null, plain: false }, 1],
-    [{ kind: 'stage', time: 5, part: null, plain: false }, -1],
-    [{ kind: 'stage', time: 0, part: 3, plain: true }, 3],
-  ])('scenePart(%o) is %s', (scene, part) => {
-    expect(scenePart(scene, steps)).toBe(part)
-  })
-})
-
-describe('firstTextLine', () => {
-  it.each([
-    ['Cantad al Señor\r\ncon gozo', 'Cantad al Señor'],
-    ['\r\n  \n  Su amor es grande  \nsu paz', 'Su amor es grande'],
-    ['', ''],
-  ])('%j → %j', (text, line) => {
-    expect(firstTextLine(text)).toBe(line)
   })
 })

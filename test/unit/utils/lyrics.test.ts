@@ -13,13 +13,20 @@ import {
   wordRows,
   type LyricWord,
 } from '../../../app/utils/lyrics'
+import { hymnStage } from '../../../app/utils/hymnItem'
 import { cue, cuesFor, REFRAIN, sampleHymn, TRACK_SECONDS, VERSE_1, VERSE_3 } from './hymnFixture'
 
 const hymn = sampleHymn()
 const cues = cuesFor(hymn)
 
-function rowsAt(t: number, record: Hymn = hymn, list: WordCue[] | null = cues) {
-  return wordRows(currentItem(record, t, TRACK_SECONDS), list, t)
+type Record = Pick<Hymn, 'sequence' | 'verses'>
+// The engine reads the hymn as the stage does: through its item.
+const itemAt = (record: Record, t: number) => currentItem(hymnStage(record), t, TRACK_SECONDS)
+const stepOf = (record: Record, index: number) => stepItem(hymnStage(record), index, TRACK_SECONDS)
+const lines = (text: string) => text.split(/\r?\n/).join('\n')
+
+function rowsAt(t: number, record: Record = hymn, list: WordCue[] | null = cues) {
+  return wordRows(itemAt(record, t), list, t)
 }
 const texts = (rows: LyricWord[][]) => rows.map(row => row.map(w => w.text))
 const currentId = (rows: LyricWord[][]) => rows.flat().find(w => w.isCurrent)?.id
@@ -59,13 +66,13 @@ describe('partAt', () => {
     [60.48, 5],
     [999, 5],
   ])('at %s s the part is %s', (t, part) => {
-    expect(partAt(hymn.sequence, t)).toBe(part)
+    expect(partAt(hymnStage(hymn).steps, t)).toBe(part)
   })
 })
 
 describe('currentItem', () => {
   it('has no step before the first timestamp (the introduction)', () => {
-    expect(currentItem(hymn, 10.47, TRACK_SECONDS)).toBeNull()
+    expect(itemAt(hymn, 10.47)).toBeNull()
     expect(rowsAt(5)).toEqual([])
   })
 
@@ -73,22 +80,23 @@ describe('currentItem', () => {
     ['no sequence', { sequence: [], verses: hymn.verses }],
     ['missing verse', { sequence: [{ ...hymn.sequence[0]!, verseId: 999 }], verses: hymn.verses }],
   ])('has no step with %s', (_name, record) => {
-    expect(currentItem(record, 30, TRACK_SECONDS)).toBeNull()
+    expect(itemAt(record, 30)).toBeNull()
   })
 
   it('shows an empty part when the content is missing', () => {
     const record = { sequence: [{ ...hymn.sequence[0]!, verseContentId: 999 }], verses: hymn.verses }
-    expect(currentItem(record, 30, TRACK_SECONDS)?.content).toBe('')
+    expect(itemAt(record, 30)?.content).toBe('')
   })
 
   it.each([
-    // t, verse id, start, end, hasNext, duration
-    [10.48, 41, 10.48, 20.48, true, 10],
-    [25, 40, 20.48, 30.48, true, 10],
-    [60.48, 40, 60.48, TRACK_SECONDS, false, TRACK_SECONDS - 60.48],
-  ])('at %s s picks verse %s', (t, verseId, start, end, hasNext, duration) => {
-    const item = currentItem(hymn, t, TRACK_SECONDS)!
-    expect(item.verse.id).toBe(verseId)
+    // t, step, label, start, end, hasNext, duration
+    [10.48, 0, 'Estrofa 1', 10.48, 20.48, true, 10],
+    [25, 1, 'Coro', 20.48, 30.48, true, 10],
+    [60.48, 5, 'Coro', 60.48, TRACK_SECONDS, false, TRACK_SECONDS - 60.48],
+  ])('at %s s picks step %s (%s)', (t, step, label, start, end, hasNext, duration) => {
+    const item = itemAt(hymn, t)!
+    expect(item.step).toBe(step)
+    expect(item.part.label).toBe(label)
     expect(item.sequence).toEqual({ start, end, hasNext })
     expect(item.duration).toBeCloseTo(duration, 9)
   })
@@ -102,9 +110,9 @@ describe('wordRows with word timings', () => {
   })
 
   it('shows the first verse with the right word after seeking back from the third', () => {
-    expect(currentItem(hymn, 52, TRACK_SECONDS)?.verse.id).toBe(43)
+    expect(itemAt(hymn, 52)?.part.label).toBe('Estrofa 3')
     const rows = rowsAt(12.2)
-    expect(currentItem(hymn, 12.2, TRACK_SECONDS)?.verse.id).toBe(41)
+    expect(itemAt(hymn, 12.2)?.part.label).toBe('Estrofa 1')
     expect(currentId(rows)).toBe(3)
     expect(pastIds(rows)).toEqual([1, 2])
   })
@@ -248,14 +256,14 @@ describe('stepItem', () => {
     [1, 20.48, 30.48, REFRAIN],
     [4, 50.48, 60.48, VERSE_3],
   ])('step %s is the part the track sings from %s s', (index, start, end, content) => {
-    const item = stepItem(hymn, index, TRACK_SECONDS)
-    expect(item?.content).toBe(content)
+    const item = stepOf(hymn, index)
+    expect(item?.content).toBe(lines(content))
     expect(item?.sequence.start).toBe(start)
     expect(item?.sequence.end).toBe(end)
-    expect(item).toEqual(currentItem(hymn, start, TRACK_SECONDS))
+    expect(item).toEqual(itemAt(hymn, start))
   })
 
   it.each([-1, 6, 99])('step %s is none', (index) => {
-    expect(stepItem(hymn, index, TRACK_SECONDS)).toBeNull()
+    expect(stepOf(hymn, index)).toBeNull()
   })
 })

@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest'
 import type { Hymn, WordCue } from '../../../app/utils/catalogue'
+import { hymnStage } from '../../../app/utils/hymnItem'
 import { currentItem, wordRows } from '../../../app/utils/lyrics'
 import {
   buildSeekPlan, filterSequence, firstLine, followSeekPlan, hiddenSteps, hideSteps, playOrder, verseOptions, verseSummary, type SeekPlan,
@@ -145,7 +146,7 @@ describe('following the plan while playing', () => {
     const hymn = sampleHymn()
     const cues = cuesFor(hymn)
     const plan = buildSeekPlan(hymn, cues, picked)!
-    const staged = filterSequence(hymn, plan)
+    const staged = hymnStage(filterSequence(hymn, plan))
     const sungParts: number[] = []
     const litWords: string[] = []
     let segment = 0
@@ -163,7 +164,7 @@ describe('following the plan while playing', () => {
       }
       const item = currentItem(staged, t, TRACK_SECONDS)
       if (!item) continue
-      const position = item.currentSequence.position
+      const position = item.step + 1
       if (jumped || sungParts.at(-1) !== position) sungParts.push(position)
       const lit = wordRows(item, cues, t).flat().find(w => w.isCurrent)
       if (lit && litWords.at(-1) !== `${position}:${lit.text}`) litWords.push(`${position}:${lit.text}`)
@@ -191,10 +192,10 @@ describe('following the plan while playing', () => {
 
   it('the stage draws nothing of a part left out, whatever the time', () => {
     const hymn = sampleHymn()
-    const staged = filterSequence(hymn, buildSeekPlan(hymn, cuesFor(hymn), choice([2])))
+    const staged = hymnStage(filterSequence(hymn, buildSeekPlan(hymn, cuesFor(hymn), choice([2]))))
     expect(currentItem(staged, 35, TRACK_SECONDS)).toBeNull()
     expect(currentItem(staged, 45, TRACK_SECONDS)).toBeNull()
-    expect(currentItem(staged, 55, TRACK_SECONDS)?.currentSequence.position).toBe(5)
+    expect(currentItem(staged, 55, TRACK_SECONDS)?.step).toBe(4)
     expect(filterSequence(hymn, null)).toBe(hymn)
   })
 

@@ -1,8 +1,10 @@
 import { describe, expect, it } from 'vitest'
 import { mountSuspended } from '@nuxt/test-utils/runtime'
 import LyricStage from '~/components/hymn/LyricStage.vue'
+import { hymnItem } from '~/utils/hymnItem'
 
 const hymn = {
+  id: 42,
   number: 42,
   title: 'Canto de prueba',
   verses: [
@@ -23,7 +25,7 @@ const cues = ['Alzad', 'la', 'voz', 'cantad', 'al', 'Rey'].map((text, i) => ({
 }))
 
 const mountAt = (time: number, extra: Record<string, unknown> = {}) =>
-  mountSuspended(LyricStage, { props: { hymn, time, duration: 40, cues, showLyrics: true, ...extra } })
+  mountSuspended(LyricStage, { props: { item: hymnItem(hymn, cues), time, duration: 40, showLyrics: true, ...extra } })
 
 describe('LyricStage', () => {
   it('shows the title card before the first part', async () => {

@@ -5,6 +5,7 @@ import contract from '../../contract/host.json'
 import type { AudioStatus } from './audioPack'
 import type { ProjectionState } from './projectionScreens'
 import type { Rendition } from './catalogue'
+import type { BroadcastDevice, CompanionRole, CompanionState } from './companion'
 
 /** What the host injects. Commands travel as requests; failures reject with the host's text. */
 export interface HostBridge {
@@ -34,6 +35,22 @@ export interface HostCommands {
   choose_projection_monitor: { args: { monitor: string }, result: ProjectionState }
   /** Each monitor shows its number for a few seconds. */
   identify_monitors: { args: Record<string, never>, result: null }
+  /** The network companion: off, or on with its addresses, devices and pairing requests. */
+  get_companion: { args: Record<string, never>, result: CompanionState }
+  /** Listens on `port`; a taken port leaves it off with `error` said and `offerPort` offered. */
+  enable_companion: { args: { port: number }, result: CompanionState }
+  /** Nothing listens any more; every connection closes. */
+  disable_companion: { args: Record<string, never>, result: CompanionState }
+  /** The operator's "Permitir": the phone gets its own token, with this role. */
+  allow_companion_device: { args: { requestId: string, role: CompanionRole }, result: CompanionState }
+  /** The operator's "Rechazar". */
+  refuse_companion_device: { args: { requestId: string }, result: CompanionState }
+  /** "Quitar": its token opens nothing any more and its connection closes now. */
+  remove_companion_device: { args: { deviceId: string }, result: CompanionState }
+  /** A view-only device for a broadcast source, whose token goes into the address the operator copies. */
+  add_broadcast_device: { args: Record<string, never>, result: BroadcastDevice }
+  /** Sends a state message (the projection's) or the companion's context to every paired device. */
+  publish_companion: { args: { message: Record<string, unknown> }, result: null }
 }
 export type HostCommand = keyof HostCommands
 

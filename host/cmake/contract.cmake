@@ -20,6 +20,8 @@ string(JSON bridge_global GET "${contract}" bridgeGlobal)
 string(JSON ipc_scheme GET "${contract}" ipcScheme)
 string(JSON progress_event GET "${contract}" progressEvent)
 string(JSON projection_event GET "${contract}" projectionEvent)
+string(JSON companion_event GET "${contract}" companionEvent)
+string(JSON companion_press_event GET "${contract}" companionPressEvent)
 string(JSON pack_file GET "${contract}" packFileName)
 string(JSON command_count LENGTH "${contract}" commands)
 set(command_structs "")
@@ -57,6 +59,8 @@ inline constexpr std::string_view kBridgeGlobal = "@bridge_global@";
 inline constexpr std::string_view kIpcScheme = "@ipc_scheme@";
 inline constexpr std::string_view kProgressEvent = "@progress_event@";
 inline constexpr std::string_view kProjectionEvent = "@projection_event@";
+inline constexpr std::string_view kCompanionEvent = "@companion_event@";
+inline constexpr std::string_view kCompanionPressEvent = "@companion_press_event@";
 inline constexpr std::string_view kPackFileName = "@pack_file@";
 
 // The host commands: each one's name and argument keys, in order.

@@ -356,3 +356,22 @@ TEST(CommandTable, ArgumentsAreReadInOrderAndAThrowingCommandIsAnsweredWithItsTe
   EXPECT_EQ(broken.kind, Reply::Kind::Error);
   EXPECT_EQ(broken.text, "roto");
 }
+
+TEST(ReadArg, NumbersAndObjectsAreReadOrRefusedWithTheirText) {
+  const auto call = [](nlohmann::json args) { return Call{"enable_companion", std::move(args), false}; };
+  EXPECT_EQ(read_arg<int>(call({{"port", 8765}}), "port").value(), 8765);
+  EXPECT_EQ(read_arg<int>(call({{"port", -3}}), "port").value(), -3);
+  const std::vector<std::pair<nlohmann::json, std::string>> bad_ints = {
+      {1.5, "floating point `1.5`"}, {"8765", "string \"8765\""}, {4294967296LL, "integer `4294967296`"}};
+  for (const auto& [value, described] : bad_ints) {
+    EXPECT_EQ(read_arg<int>(call({{"port", value}}), "port").error(),
+              "invalid args `port` for command `enable_companion`: invalid type: " + described + ", expected i32");
+  }
+  const nlohmann::json message = {{"type", "state"}, {"seq", 3}};
+  EXPECT_EQ(read_arg<nlohmann::json>(call({{"message", message}}), "message").value(), message);
+  EXPECT_EQ(read_arg<nlohmann::json>(call({{"message", "x"}}), "message").error(),
+            "invalid args `message` for command `enable_companion`: invalid type: string \"x\", expected a map");
+  EXPECT_EQ(read_arg<nlohmann::json>(call(nlohmann::json::object()), "message").error(),
+            "invalid args `message` for command `enable_companion`: command enable_companion missing required key "
+            "message");
+}

@@ -1,5 +1,8 @@
 #include "bridge/call.hpp"
 
+#include <cstdint>
+#include <limits>
+
 #include "base/text.hpp"
 
 namespace orvela::bridge {
@@ -85,6 +88,26 @@ template <> std::expected<std::string, std::string> read_arg<std::string>(const 
         invalid_args(key, call.command, "invalid type: " + describe(**value) + ", expected a string"));
   }
   return (*value)->get<std::string>();
+}
+
+template <> std::expected<int, std::string> read_arg<int>(const Call& call, std::string_view key) {
+  const auto value = member(call, key);
+  if (!value) return std::unexpected(value.error());
+  const json& v = **value;
+  const bool fits = (v.is_number_integer() && v.get<std::int64_t>() >= std::numeric_limits<int>::min() &&
+                     v.get<std::int64_t>() <= std::numeric_limits<int>::max()) ||
+                    (v.is_number_unsigned() && v.get<std::uint64_t>() <= std::numeric_limits<int>::max());
+  if (!fits) return std::unexpected(invalid_args(key, call.command, "invalid type: " + describe(v) + ", expected i32"));
+  return v.get<int>();
+}
+
+template <> std::expected<json, std::string> read_arg<json>(const Call& call, std::string_view key) {
+  const auto value = member(call, key);
+  if (!value) return std::unexpected(value.error());
+  if (!(*value)->is_object()) {
+    return std::unexpected(invalid_args(key, call.command, "invalid type: " + describe(**value) + ", expected a map"));
+  }
+  return **value;
 }
 
 }  // namespace orvela::bridge

@@ -49,6 +49,10 @@ using Responder = std::function<void(Reply)>;
 // type, or a bytes payload where keys were expected).
 template <class T> std::expected<T, std::string> read_arg(const Call& call, std::string_view key);
 template <> std::expected<std::string, std::string> read_arg<std::string>(const Call& call, std::string_view key);
+// A whole number that fits an int.
+template <> std::expected<int, std::string> read_arg<int>(const Call& call, std::string_view key);
+// A JSON object, taken as it is.
+template <> std::expected<nlohmann::json, std::string> read_arg<nlohmann::json>(const Call& call, std::string_view key);
 
 // The text of a failure that already is one. A module whose commands fail with a failure type of
 // its own gives that type a text_of found by argument-dependent lookup: the page's text is made

@@ -21,6 +21,7 @@ Desktop::Desktop(const AppContext& context, bool automation)
         return dir ? std::optional<fs::path>(*dir) : std::nullopt;
       });
   projection_.register_commands(commands_);
+  companion_.register_commands(commands_);
 }
 
 void Desktop::run() {

@@ -5,6 +5,7 @@
 #include "bridge/commands.hpp"
 #include "runtime/app_context.hpp"
 #include "runtime/app_handle.hpp"
+#include "shell/companion.hpp"
 #include "shell/desktop_app.hpp"
 #include "shell/event_channel.hpp"
 #include "shell/host_window.hpp"
@@ -34,6 +35,7 @@ class Desktop {
   bridge::CommandTable commands_;
   HostWindow window_;
   ProjectionWindow projection_{window_, events_};
+  Companion companion_{context_, app_};
 };
 
 }  // namespace orvela::shell

@@ -15,6 +15,14 @@ const samples: { [C in HostCommand]: HostCommands[C]['args'] } = {
   close_projection: {},
   choose_projection_monitor: { monitor: '' },
   identify_monitors: {},
+  get_companion: {},
+  enable_companion: { port: 8765 },
+  disable_companion: {},
+  allow_companion_device: { requestId: 'a1b2', role: 'control' },
+  refuse_companion_device: { requestId: 'a1b2' },
+  remove_companion_device: { deviceId: 'c3d4' },
+  add_broadcast_device: {},
+  publish_companion: { message: { type: 'state' } },
 }
 
 function installBridge() {

@@ -13,7 +13,9 @@ import {
 import type { AudioStatus } from '~/utils/audioPack'
 import { isDesktopHost as detectDesktopHost } from '~/utils/host'
 import { emptyElement, holdUntilNextLoad, loadAddress, loadedAddress, playerElement } from '~/utils/playerElement'
-import { LOCAL_LOADS, playedRendition } from '~/utils/trackSource'
+import { hymnPlayItem, type PagePlay, type PlayItem } from '~/utils/pagePlay'
+import { hymnPath } from '~/utils/routes'
+import { LOCAL_LOADS } from '~/utils/trackSource'
 
 function toBytes(value: unknown): Uint8Array {
   if (value instanceof Uint8Array) return value
@@ -43,7 +45,7 @@ export function renewTrack(track: LocalTrack): LocalTrack {
 interface Ahead {
   key: string
   hymnId: number
-  hasAcapella: boolean
+  item: PlayItem
   rendition: Rendition
   read: Promise<void>
   track: LocalTrack | null
@@ -168,26 +170,21 @@ export function warmUpPlayer() {
   el.play().catch(done)
 }
 
-/** Where the list opens a hymn. */
-function hymnPagePath(hymnId: number): string {
-  return `/online/${hymnId}`
-}
-
 /**
  * The page at `path` is being opened. When it is the page of the hymn whose track was read ahead,
- * that track is loaded and it is the one the page will play (`wanted`: the rendition the page asks
- * for, null when it stays silent), it starts now, while the page is still fetched and drawn: true
- * then. Any other page drops what was read ahead.
+ * that track is loaded and it is the one the page plays and sounds (`playOf`, usePagePlay's), it
+ * starts now, while the page is still fetched and drawn: true then. Any other page drops what was
+ * read ahead.
  */
-export function playAhead(path: string, wanted: (hymnId: number) => Rendition | null): boolean {
+export function playAhead(path: string, playOf: (item: PlayItem) => PagePlay): boolean {
   const a = ahead
   if (!a) return false
-  if (path !== hymnPagePath(a.hymnId)) {
+  if (path !== hymnPath(a.hymnId)) {
     dropAhead()
     return false
   }
-  const asked = wanted(a.hymnId)
-  if (!asked || !a.inElement || !a.track || a.rendition !== playedRendition(asked, a.hasAcapella)) return false
+  const play = playOf(a.item)
+  if (!play.sounds || play.rendition !== a.rendition || !a.inElement || !a.track) return false
   const el = playerElement()
   if (loadedAddress(el) !== a.track.url) return false
   // A warm-up still under way ends here, from the start of the track.
@@ -231,7 +228,7 @@ export function useHymnAudio() {
       return { blob, url: URL.createObjectURL(blob) }
     }
     catch (err) {
-      console.warn(`[useHymns] No se pudo leer pista local (${rendition}/${filename}):`, err)
+      console.warn(`[useHymnAudio] No se pudo leer pista local (${rendition}/${filename}):`, err)
       return null
     }
   }
@@ -262,11 +259,12 @@ export function useHymnAudio() {
   }
 
   /**
-   * Starts reading the local track the user is about to open, so that opening it only has to
-   * start playback; `null` drops what was read. Nothing happens outside the desktop program.
+   * Starts reading the local track of `rendition` of the hymn the user is about to open (the one
+   * its page will play), so that opening it only has to start playback; `null` drops what was
+   * read. Nothing happens outside the desktop program.
    */
-  function readAhead(hymn: (TrackOf & Pick<Hymn, 'id' | 'number' | 'hasAcapella'>) | null, rendition: Rendition) {
-    if (!hymn || !readsLocally()) {
+  function readAhead(hymn: (TrackOf & Pick<Hymn, 'id' | 'number' | 'hasAcapella'>) | null, rendition?: Rendition) {
+    if (!hymn || !rendition || !readsLocally()) {
       dropAhead()
       return
     }
@@ -275,7 +273,15 @@ export function useHymnAudio() {
     if (ahead?.key === key) return
     dropAhead()
     const a: Ahead = {
-      key, hymnId: hymn.id, hasAcapella: !!hymn.hasAcapella, rendition, read: Promise.resolve(), track: null, loadFailures: 0, inElement: null, started: false,
+      key,
+      hymnId: hymn.id,
+      item: hymnPlayItem(hymn),
+      rendition,
+      read: Promise.resolve(),
+      track: null,
+      loadFailures: 0,
+      inElement: null,
+      started: false,
     }
     a.read = readTrack(rendition, filename).then((track) => {
       a.track = track

@@ -7,6 +7,7 @@ import type { HymnCatalogue } from '~/utils/catalogue'
 import { hymnIdOf } from '~/utils/hymnItem'
 import type { ItemKind, ItemRef } from '~/utils/presentationItem'
 import type { PlanLookup } from '~/utils/servicePlan'
+import { HYMN_LIST_PATH, hymnPath } from '~/utils/routes'
 
 interface PlanKind {
   /** The item's name: null when the program has no such item, undefined while it cannot tell. */
@@ -24,8 +25,8 @@ export function registerPlanKind(kind: Exclude<ItemKind, 'hymn'>, plug: PlanKind
 
 /** The page of a planned item; the list when its kind is not known here. */
 export function itemPath(ref: ItemRef): string {
-  if (ref.kind === 'hymn') return `/online/${ref.id}`
-  return kinds.get(ref.kind)?.path(ref) ?? '/online'
+  if (ref.kind === 'hymn') return hymnPath(ref.id)
+  return kinds.get(ref.kind)?.path(ref) ?? HYMN_LIST_PATH
 }
 
 export function usePlanItems() {

@@ -2,16 +2,15 @@
 // chosen right now (the sung one where the hymn has no a cappella track), or with the choices it
 // had if it was taken out earlier; turning it off can be undone from the toast.
 import { computed } from 'vue'
-import { usePreferredRendition } from '~/composables/usePreferredRendition'
+import { usePagePlay } from '~/composables/usePagePlay'
 import { useServicePlan } from '~/composables/useServicePlan'
-import { hymnRef } from '~/utils/hymnItem'
-import { playedRendition } from '~/utils/trackSource'
+import { hymnPlayItem } from '~/utils/pagePlay'
 
 export interface PlannableHymn { id: number, number: number, title: string, hasAcapella?: boolean }
 
 export function usePlanToggle(hymn: () => PlannableHymn) {
   const servicePlan = useServicePlan()
-  const { preferred } = usePreferredRendition()
+  const { playOf } = usePagePlay()
   const toast = useToast()
 
   const planned = computed({
@@ -28,8 +27,9 @@ export function usePlanToggle(hymn: () => PlannableHymn) {
         })
         return
       }
-      // A hymn whose records do not say is taken to have its a cappella track.
-      servicePlan.add({ ref: hymnRef(h.id), label: String(h.number), title: h.title }, playedRendition(preferred.value, h.hasAcapella !== false))
+      // What its page plays now; a hymn whose records do not say is taken to have its a cappella track.
+      const item = hymnPlayItem({ id: h.id, hasAcapella: h.hasAcapella !== false })
+      servicePlan.add({ ref: item.ref, label: String(h.number), title: h.title }, playOf(item).rendition ?? 'cantado')
     },
   })
   const label = computed(() => (planned.value ? 'Quitar del culto' : 'Añadir al culto'))

@@ -4,12 +4,11 @@
 // returned here points those parts at no verse, so they are never drawn even mid-seek.
 import { computed, onBeforeUnmount, onMounted, ref, watch, type Ref } from 'vue'
 import { useRouter } from '#imports'
-import type { Hymn, Rendition, WordCue } from '~/utils/catalogue'
+import type { Hymn, WordCue } from '~/utils/catalogue'
 import { buildSeekPlan, filterSequence, followSeekPlan } from '~/utils/seekPlan'
 import { wholeHymn, type PlanEntry } from '~/utils/servicePlan'
 import { keyTarget, overlayOpen } from './useLiveStage'
 import { itemPath } from './usePlanItems'
-import { usePreferredRendition } from './usePreferredRendition'
 import { useServicePlan } from './useServicePlan'
 
 export interface PlannedPlayer {
@@ -32,7 +31,6 @@ export const PLAN_KEYS: readonly { key: string, label: string, which: 'previous'
 export function usePlannedHymn(player: PlannedPlayer) {
   const servicePlan = useServicePlan()
   const router = useRouter()
-  const { preferred } = usePreferredRendition()
 
   const id = computed(() => player.hymn().id)
   const position = computed(() => servicePlan.position(id.value))
@@ -97,16 +95,6 @@ export function usePlannedHymn(player: PlannedPlayer) {
     finished.value = true
     return true
   }
-
-  // A rendition picked on the page becomes the plan's choice for this hymn. The page that is
-  // being left (the next one already set its own rendition) keeps its hands off.
-  const onThisHymn = () => Number(router.currentRoute.value.params.id) === id.value
-  watch(preferred, (r: Rendition) => {
-    if (!onThisHymn()) return
-    if (entry.value && entry.value.rendition !== r && (r !== 'acapella' || player.hymn().hasAcapella)) {
-      servicePlan.setRendition(id.value, r)
-    }
-  })
 
   // --- keys ----------------------------------------------------------------------------
 

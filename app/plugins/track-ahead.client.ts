@@ -3,7 +3,9 @@
 // playing element over. Leaving the list for any other page drops what was read ahead. On the
 // list the media stack is started up once, ahead of the first hymn.
 import { playAhead, stopAhead, warmUpPlayer } from '~/composables/useHymnAudio'
+import { usePagePlay } from '~/composables/usePagePlay'
 import { isDesktopHost } from '~/utils/host'
+import { HYMN_LIST_PATH } from '~/utils/routes'
 
 export default defineNuxtPlugin((nuxtApp) => {
   if (!isDesktopHost()) return
@@ -12,13 +14,9 @@ export default defineNuxtPlugin((nuxtApp) => {
   router.beforeEach((to, from) => {
     started = false
     if (to.path === from.path) return
+    // The track starts only if it is the one the hymn page plays, and only if that page sounds.
     nuxtApp.runWithContext(() => {
-      const { lyricsOnly } = useStageSettings()
-      const { preferred } = usePreferredRendition()
-      const { entryOf } = useServicePlan()
-      // What the hymn page asks for: the plan's rendition for a planned hymn, else the user's;
-      // nothing in lyrics-only mode, where the page keeps the track silent.
-      started = playAhead(to.path, id => (lyricsOnly.value ? null : entryOf(id)?.rendition ?? preferred.value))
+      started = playAhead(to.path, usePagePlay().playOf)
     })
   })
   router.afterEach((_to, _from, failure) => {
@@ -28,7 +26,7 @@ export default defineNuxtPlugin((nuxtApp) => {
   // Once the list has settled, the media stack is started up for the first hymn.
   let warmed = false
   nuxtApp.hook('app:suspense:resolve', () => {
-    if (warmed || window.location.pathname.replace(/\/+$/, '') !== '/online') return
+    if (warmed || window.location.pathname.replace(/\/+$/, '') !== HYMN_LIST_PATH) return
     warmed = true
     const later = () => warmUpPlayer()
     if ('requestIdleCallback' in window) requestIdleCallback(later, { timeout: 2000 })

@@ -2,11 +2,6 @@
 // Pure functions; useTrackSource wires them to the player's state.
 import type { Rendition } from './catalogue'
 
-/** The rendition a hymn page plays when `wanted` is asked for: the sung track stands in for a missing a cappella one. */
-export function playedRendition(wanted: Rendition, hasAcapella: boolean): Rendition {
-  return wanted === 'acapella' && !hasAcapella ? 'cantado' : wanted
-}
-
 export interface SourceInput {
   onDesktop: boolean
   /** Object URL of the rendition's local track, once read. */

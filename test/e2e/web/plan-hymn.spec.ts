@@ -115,6 +115,32 @@ test('hymns added from their pages: order on the list, kept after a reload, prev
   await expect(controls(page).getByRole('button', { name: 'Siguiente himno', exact: true })).toHaveCount(0)
 })
 
+test('walking the plan leaves the remembered rendition alone; a pick outside the plan changes it', async ({ page }) => {
+  await serveAudio(page, {}, toneMp3(30))
+  const [a, b, free] = [6, 219, 12].map(id => catalogue.hymns.find(h => h.id === id)!) as [Hymn, Hymn, Hymn]
+  const pressed = (name: string) => expect(controls(page).getByRole('button', { name, exact: true })).toHaveAttribute('aria-pressed', 'true')
+  const remembered = () => page.evaluate(() => localStorage.getItem('orvela-modo'))
+  await page.goto('/online')
+  await storePlan(page, [entry(a, { rendition: 'instrumental' }), entry(b)])
+
+  await page.goto(`/online/${a.id}`)
+  await pressed('Instr.')
+  await page.keyboard.press('n')
+  await page.waitForURL(`**/online/${b.id}`)
+  await pressed('Cantado')
+  // Picked on a planned hymn: the plan's choice, not the user's.
+  await controls(page).getByRole('button', { name: 'Instr.', exact: true }).click()
+  await expect.poll(() => page.evaluate(key => JSON.parse(localStorage.getItem(key)!).entries.map((e: { rendition: string }) => e.rendition), KEY))
+    .toEqual(['instrumental', 'instrumental'])
+  expect(await remembered()).toBeNull()
+
+  // A hymn outside the plan plays what the user chose before the plan, and a pick there is remembered.
+  await page.goto(`/online/${free.id}`)
+  await pressed('Cantado')
+  await controls(page).getByRole('button', { name: 'Instr.', exact: true }).click()
+  await expect.poll(remembered).toBe('instrumental')
+})
+
 test('verses are chosen on the list, and only where the hymn has timed parts', async ({ page }) => {
   const hymn = versesWithRefrain()
   const untimed = { ...catalogue.hymns.find(h => h.id !== hymn.id && h.verses.length > 2)!, hasSrt: false }

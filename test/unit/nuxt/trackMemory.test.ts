@@ -6,6 +6,7 @@ import { useState } from '#imports'
 import { invoke } from '~/utils/host'
 import type { Rendition } from '~/utils/catalogue'
 import type { AudioStatus } from '~/utils/audioPack'
+import type { PagePlay } from '~/utils/pagePlay'
 import { playAhead, useHymnAudio, warmUpPlayer } from '~/composables/useHymnAudio'
 import { useTrackSource } from '~/composables/useTrackSource'
 import { emptyElement, loadAddress, playerElement } from '~/utils/playerElement'
@@ -131,6 +132,7 @@ describe('local tracks in memory', () => {
 
 describe('a track read ahead from the list', () => {
   const hymn = sampleHymn()
+  const plays = (rendition: Rendition, sounds = true) => (): PagePlay => ({ rendition, sounds, planned: false })
 
   it('is loaded into the player\'s element and made ready silently, started when its page opens, and handed to the player without a second read', async () => {
     const play = vi.mocked(HTMLMediaElement.prototype.play)
@@ -147,7 +149,7 @@ describe('a track read ahead from the list', () => {
     expect(pause).toHaveBeenCalled()
     expect(el.muted).toBe(false)
 
-    expect(playAhead(`/online/${hymn.id}`, () => 'cantado')).toBe(true)
+    expect(playAhead(`/online/${hymn.id}`, plays('cantado'))).toBe(true)
     expect(play).toHaveBeenCalledTimes(2)
     expect(el.muted).toBe(false)
 
@@ -163,7 +165,7 @@ describe('a track read ahead from the list', () => {
     await settle()
     const el = playerElement()
     expect(el.muted).toBe(true)
-    expect(playAhead(`/online/${hymn.id}`, () => 'cantado')).toBe(true)
+    expect(playAhead(`/online/${hymn.id}`, plays('cantado'))).toBe(true)
     expect(el.muted).toBe(false)
     // The end of the warm-up no longer pauses it.
     el.dispatchEvent(new Event('playing'))
@@ -171,8 +173,8 @@ describe('a track read ahead from the list', () => {
   })
 
   it.each([
-    ['the page asks for another rendition', () => 'instrumental' as const],
-    ['the page stays silent (lyrics only)', () => null],
+    ['the page asks for another rendition', plays('instrumental')],
+    ['the page stays silent (lyrics only)', plays('cantado', false)],
   ])('is not started when %s', async (_name, wanted) => {
     useHymnAudio().readAhead(hymn, 'cantado')
     await settle()
@@ -192,7 +194,7 @@ describe('a track read ahead from the list', () => {
     expect(revoked).toEqual([made[0]])
     expect(playerElement().querySelector('source')?.getAttribute('src')).toBe(made[1])
 
-    expect(playAhead('/orden-del-culto', () => 'cantado')).toBe(false)
+    expect(playAhead('/orden-del-culto', plays('cantado'))).toBe(false)
     await settle()
     expect(alive()).toEqual([])
     expect(playerElement().querySelector('source')).toBeNull()

@@ -189,7 +189,7 @@ describe('useHymns local tracks', () => {
     arrange()
     const warn = vi.spyOn(console, 'warn').mockImplementation(() => {})
     expect(await useHymns().loadHymnAudioBlobUrl(record(5, ''), 'cantado', 5)).toBeNull()
-    expect(warn).toHaveBeenCalledWith('[useHymns] No se pudo leer pista local (cantado/005.mp3):', expect.anything())
+    expect(warn).toHaveBeenCalledWith('[useHymnAudio] No se pudo leer pista local (cantado/005.mp3):', expect.anything())
     expect(created).toHaveLength(0)
   })
 })

@@ -6,6 +6,7 @@ import type { AudioStatus } from './audioPack'
 import type { ProjectionState } from './projectionScreens'
 import type { Rendition } from './catalogue'
 import type { BroadcastDevice, CompanionRole, CompanionState } from './companion'
+import type { Song, StoredSong } from './song'
 
 /** What the host injects. Commands travel as requests; failures reject with the host's text. */
 export interface HostBridge {
@@ -51,6 +52,18 @@ export interface HostCommands {
   add_broadcast_device: { args: Record<string, never>, result: BroadcastDevice }
   /** Sends a state message (the projection's) or the companion's context to every paired device. */
   publish_companion: { args: { message: Record<string, unknown> }, result: null }
+  /** Every own song; `notice` tells of a damaged library opened from its backup. */
+  list_songs: { args: Record<string, never>, result: { songs: Song[], notice: string | null } }
+  get_song: { args: { id: string }, result: Song }
+  /** One transaction; a song whose new recording cannot be copied in is refused whole. */
+  save_songs: { args: { songs: StoredSong[] }, result: { songs: Song[], refused: { id: string, error: string }[] } }
+  delete_songs: { args: { ids: string[] }, result: null }
+  /** The stored recording's bytes, as hymn tracks come. */
+  read_song_recording: { args: { id: string }, result: Uint8Array | number[] }
+  /** A chosen song file or ZIP, whole. */
+  read_song_file: { args: { path: string }, result: Uint8Array | number[] }
+  /** One ZIP of the given texts and the named songs' recordings, written at `path`. */
+  export_songs: { args: { path: string, files: { name: string, text?: string, recordingOf?: string }[] }, result: string }
 }
 export type HostCommand = keyof HostCommands
 
@@ -136,4 +149,9 @@ export async function open(options: OpenDialogOptions = {}): Promise<string | st
  */
 export async function save(name: string, text: string): Promise<string | null> {
   return await bridge().invoke('dialog:save', { name, text }) as string | null
+}
+
+/** The same save dialog, answering only the path chosen (null when cancelled); nothing is written. */
+export async function chooseSavePath(name: string): Promise<string | null> {
+  return await bridge().invoke('dialog:save', { name }) as string | null
 }

@@ -42,6 +42,11 @@ interface SongRecording {
   size: number
 }
 
+/** A song as it is handed to the library to keep, with a new recording to copy in, if any. */
+export interface StoredSong extends Omit<Song, 'updatedAt'> {
+  recordingSource?: { path: string, entry?: string } | null
+}
+
 export interface Song extends SongDraft {
   id: string
   timings: SongTimings | null

@@ -85,15 +85,19 @@ void open_dialog(GtkWindow* parent, const nlohmann::json& options, const bridge:
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
 }
 
-// A save dialog and who waits for it, with the text to write once a path is chosen.
+// A save dialog and who waits for it, with the text to write once a path is chosen (none when the
+// page writes the file itself through another command).
 struct PendingSave {
   GObjectPtr<GtkFileChooserNative> dialog;
   bridge::Responder respond;
-  std::string text;
+  std::optional<std::string> text;
 };
 
-void answer_saved(const fs::path& path, const std::string& text, const bridge::Responder& respond) {
-  if (const auto written = write_text_file(path, text); !written) return respond(bridge::Reply::error(written.error()));
+void answer_saved(const fs::path& path, const std::optional<std::string>& text, const bridge::Responder& respond) {
+  if (text) {
+    if (const auto written = write_text_file(path, *text); !written)
+      return respond(bridge::Reply::error(written.error()));
+  }
   respond(bridge::Reply::json(path.string()));
 }
 
@@ -106,8 +110,8 @@ void on_save_response(GtkNativeDialog* dialog, gint response, gpointer data) {
 }
 
 // The page names the file and gives its text; the user picks the folder, Downloads to begin with.
-void save_dialog(GtkWindow* parent, const std::string& name, std::string text, const std::optional<fs::path>& folder,
-                 const bridge::Responder& respond) {
+void save_dialog(GtkWindow* parent, const std::string& name, std::optional<std::string> text,
+                 const std::optional<fs::path>& folder, const bridge::Responder& respond) {
 #ifdef ORVELA_AUTOMATION
   // WebDriver cannot reach native dialogs: test builds may save into a folder from a setting.
   // NOLINTNEXTLINE(concurrency-mt-unsafe): nothing sets the environment once the program runs.
@@ -133,12 +137,17 @@ void register_save_dialog(bridge::CommandTable& commands, std::function<GtkWindo
                                    const bridge::Call& call) -> std::expected<bridge::Job, std::string> {
                                  auto name = bridge::read_arg<std::string>(call, "name");
                                  if (!name) return std::unexpected(name.error());
-                                 auto text = bridge::read_arg<std::string>(call, "text");
-                                 if (!text) return std::unexpected(text.error());
+                                 // Without a text the chosen path is the answer.
+                                 std::optional<std::string> text;
+                                 if (call.args.is_object() && call.args.contains("text")) {
+                                   auto given = bridge::read_arg<std::string>(call, "text");
+                                   if (!given) return std::unexpected(given.error());
+                                   text = std::move(*given);
+                                 }
                                  auto checked = checked_save_name(*name);
                                  if (!checked) return std::unexpected(checked.error());
                                  return bridge::Job([parent, downloads, name = *checked,
-                                                     text = std::move(*text)](const bridge::Responder& respond) {
+                                                     text = std::move(text)](const bridge::Responder& respond) {
                                    save_dialog(parent(), name, text, downloads(), respond);
                                  });
                                }});

@@ -16,6 +16,7 @@ void register_file_dialog(bridge::CommandTable& commands, std::function<GtkWindo
 
 // dialog:save {name, text}: the save dialog opens on `downloads` (when known) with the offered
 // name; the text is written where the user chose. Answers the path, or null when cancelled.
+// Without `text` nothing is written: the page writes there through another command.
 void register_save_dialog(bridge::CommandTable& commands, std::function<GtkWindow*()> parent,
                           std::function<std::optional<std::filesystem::path>()> downloads);
 

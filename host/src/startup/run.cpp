@@ -14,6 +14,7 @@
 #include "audio_pack/commands.hpp"
 #include "runtime/app_context.hpp"
 #include "shell/desktop.hpp"
+#include "songs/commands.hpp"
 #include "startup/embedded.hpp"
 
 namespace orvela {
@@ -90,6 +91,7 @@ void run() {
   if (!shell::init_gtk()) fail("Failed to initialize gtk backend!");
   static shell::Desktop desktop(context, automation_requested());
   audio_pack::register_commands(desktop.commands(), desktop.app());
+  songs::register_commands(desktop.commands(), desktop.app());
   desktop.run();
   // Background work still running is abandoned with the process.
   std::fflush(stdout);

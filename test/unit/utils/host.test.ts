@@ -23,6 +23,13 @@ const samples: { [C in HostCommand]: HostCommands[C]['args'] } = {
   remove_companion_device: { deviceId: 'c3d4' },
   add_broadcast_device: {},
   publish_companion: { message: { type: 'state' } },
+  list_songs: {},
+  get_song: { id: 'c0ffee' },
+  save_songs: { songs: [] },
+  delete_songs: { ids: ['c0ffee'] },
+  read_song_recording: { id: 'c0ffee' },
+  read_song_file: { path: '/media/usb/cantos.zip' },
+  export_songs: { path: '/home/ana/cantos.zip', files: [{ name: 'Santo.xml', text: '<song/>' }] },
 }
 
 function installBridge() {

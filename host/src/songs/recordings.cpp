@@ -1,0 +1,212 @@
+#include "songs/recordings.hpp"
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include "base/handle.hpp"
+#include "base/text.hpp"
+
+namespace orvela::songs {
+
+namespace {
+
+using Archive = Handle<zip_t*, zip_discard>;
+using Entry = Handle<zip_file_t*, zip_fclose>;
+
+constexpr std::size_t kHead = 16;
+
+std::string system_text(int errnum) {
+  std::array<char, 256> buffer{};
+  return strerror_r(errnum, buffer.data(), buffer.size());
+}
+
+std::string in_quotes(std::string_view name) { return "«" + utf8_lossy(name) + "»"; }
+
+// Opens a regular file without ever waiting on a FIFO or a device put in its place.
+std::expected<FileBody, int> open_regular(const fs::path& path) {
+  Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (!fd) return std::unexpected(errno);
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) return std::unexpected(errno);
+  if (!S_ISREG(st.st_mode)) return std::unexpected(EINVAL);
+  const int flags = ::fcntl(fd.get(), F_GETFL);
+  if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return std::unexpected(errno);
+  return FileBody{std::move(fd), static_cast<std::uint64_t>(st.st_size)};
+}
+
+std::string not_audio(std::string_view name) {
+  return in_quotes(name) + " no es una grabación que se pueda reproducir (MP3, OGG/Opus, M4A/AAC, FLAC o WAV).";
+}
+
+std::string random_suffix() {
+  std::random_device device;
+  std::array<char, 9> out{};
+  std::snprintf(out.data(), out.size(), "%08x", device());
+  return out.data();
+}
+
+// Reads into `buffer` until it is full or the source ends; -1 on failure.
+template <class Read> std::int64_t read_full(Read read, std::uint8_t* buffer, std::size_t size) {
+  std::size_t got = 0;
+  while (got < size) {
+    const std::int64_t n = read(buffer + got, size - got);
+    if (n < 0) return -1;
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  return static_cast<std::int64_t>(got);
+}
+
+bool write_all(int fd, const std::uint8_t* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// Writes the head and then everything `read` gives into a new temporary file in `folder`.
+template <class Read>
+std::expected<StagedRecording, std::string> stage_stream(Read read, std::string_view name, const fs::path& folder,
+                                                         const std::string& song_id) {
+  std::array<std::uint8_t, kHead> head{};
+  const std::int64_t head_size = read_full(read, head.data(), head.size());
+  if (head_size < 0) return std::unexpected("No se pudo leer " + in_quotes(name) + ".");
+  const auto kind = sniff_audio(std::span(head.data(), static_cast<std::size_t>(head_size)));
+  if (!kind) return std::unexpected(not_audio(name));
+  StagedRecording staged;
+  staged.recording.file = song_id + "-" + random_suffix() + "." + std::string(kind->extension);
+  staged.recording.type = std::string(kind->type);
+  staged.recording.name = utf8_lossy(std::string(fs::path(std::string(name)).filename()));
+  staged.temp = folder / ("." + staged.recording.file + ".part");
+  const auto failed = [&](int errnum) {
+    std::error_code ec;
+    fs::remove(staged.temp, ec);
+    return std::unexpected("No se pudo copiar la grabación " + in_quotes(name) +
+                           " en la biblioteca: " + system_text(errnum));
+  };
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  Fd out(::open(staged.temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+  if (!out) return failed(errno);
+  std::vector<std::uint8_t> buffer(std::size_t{1} << 16);
+  auto total = static_cast<std::uint64_t>(head_size);
+  if (!write_all(out.get(), head.data(), static_cast<std::size_t>(head_size))) return failed(errno);
+  for (;;) {
+    const std::int64_t n = read(buffer.data(), buffer.size());
+    if (n < 0) {
+      fs::remove(staged.temp, ec);
+      return std::unexpected("No se pudo leer " + in_quotes(name) + ".");
+    }
+    if (n == 0) break;
+    total += static_cast<std::uint64_t>(n);
+    if (total > kRecordingLimit) {
+      fs::remove(staged.temp, ec);
+      return std::unexpected(in_quotes(name) + " es demasiado grande para una grabación (más de 2 GB).");
+    }
+    if (!write_all(out.get(), buffer.data(), static_cast<std::size_t>(n))) return failed(errno);
+  }
+  if (::fsync(out.get()) != 0) return failed(errno);
+  if (close_now(out) != 0) return failed(errno);
+  staged.recording.size = static_cast<std::int64_t>(total);
+  return staged;
+}
+
+std::expected<StagedRecording, std::string> stage_file(const fs::path& path, const fs::path& folder,
+                                                       const std::string& song_id) {
+  const std::string name = path.filename();
+  auto file = open_regular(path);
+  if (!file) return std::unexpected("No se pudo leer " + in_quotes(name) + ": " + system_text(file.error()) + ".");
+  const int fd = file->fd.get();
+  return stage_stream(
+      [fd](std::uint8_t* buffer, std::size_t size) -> std::int64_t {
+        for (;;) {
+          const ssize_t n = ::read(fd, buffer, size);
+          if (n < 0 && errno == EINTR) continue;
+          return n;
+        }
+      },
+      name, folder, song_id);
+}
+
+std::expected<StagedRecording, std::string> stage_entry(const fs::path& zip, const std::string& entry,
+                                                        const fs::path& folder, const std::string& song_id) {
+  const std::string zip_name = zip.filename();
+  int error = 0;
+  const Archive archive(zip_open(zip.c_str(), ZIP_RDONLY, &error));
+  if (!archive) return std::unexpected("No se pudo abrir " + in_quotes(zip_name) + " como ZIP.");
+  const zip_int64_t index = zip_name_locate(archive.get(), entry.c_str(), ZIP_FL_ENC_GUESS);
+  if (index < 0) return std::unexpected(in_quotes(entry) + " no está en " + in_quotes(zip_name) + ".");
+  const Entry file(zip_fopen_index(archive.get(), static_cast<zip_uint64_t>(index), 0));
+  if (!file) return std::unexpected("No se pudo leer " + in_quotes(entry) + " de " + in_quotes(zip_name) + ".");
+  zip_file_t* zf = file.get();
+  return stage_stream(
+      [zf](std::uint8_t* buffer, std::size_t size) -> std::int64_t { return zip_fread(zf, buffer, size); }, entry,
+      folder, song_id);
+}
+
+}  // namespace
+
+std::optional<AudioKind> sniff_audio(std::span<const std::uint8_t> head) {
+  const auto starts = [&](std::string_view magic, std::size_t at = 0) {
+    return head.size() >= at + magic.size() && std::memcmp(head.data() + at, magic.data(), magic.size()) == 0;
+  };
+  if (starts("ID3")) return AudioKind{"audio/mpeg", "mp3"};
+  if (starts("OggS")) return AudioKind{"audio/ogg", "ogg"};
+  if (starts("fLaC")) return AudioKind{"audio/flac", "flac"};
+  if (starts("RIFF") && starts("WAVE", 8)) return AudioKind{"audio/wav", "wav"};
+  if (starts("ftyp", 4)) return AudioKind{"audio/mp4", "m4a"};
+  if (head.size() >= 2 && head[0] == 0xFF && (head[1] & 0xE0) == 0xE0) {
+    // A frame header: layer bits 00 are AAC in ADTS, the others MPEG audio.
+    if ((head[1] & 0xF6) == 0xF0) return AudioKind{"audio/aac", "aac"};
+    if ((head[1] & 0x06) != 0) return AudioKind{"audio/mpeg", "mp3"};
+  }
+  return std::nullopt;
+}
+
+std::expected<StagedRecording, std::string> stage_recording(const RecordingSource& source, const fs::path& folder,
+                                                            const std::string& song_id) {
+  if (source.entry) return stage_entry(source.path, *source.entry, folder, song_id);
+  return stage_file(source.path, folder, song_id);
+}
+
+std::expected<void, std::string> keep_staged(const StagedRecording& staged, const fs::path& folder) {
+  std::error_code ec;
+  fs::rename(staged.temp, folder / staged.recording.file, ec);
+  if (ec) return std::unexpected(ec.message());
+  return {};
+}
+
+std::expected<FileBody, std::string> open_recording(const fs::path& folder, const std::string& file) {
+  if (file.empty() || file.find('/') != std::string::npos || file.starts_with('.')) {
+    return std::unexpected("Grabación no válida: " + utf8_lossy(file));
+  }
+  auto opened = open_regular(folder / file);
+  if (!opened) return std::unexpected("No se pudo leer la grabación del canto: " + system_text(opened.error()));
+  return std::move(*opened);
+}
+
+std::expected<FileBody, std::string> open_import_file(const fs::path& path, std::uint64_t limit) {
+  const std::string name = path.filename();
+  auto opened = open_regular(path);
+  if (!opened) return std::unexpected("No se pudo leer " + in_quotes(name) + ": " + system_text(opened.error()) + ".");
+  if (opened->size > limit) {
+    return std::unexpected(in_quotes(name) + " es demasiado grande para importarlo (" +
+                           std::to_string(opened->size >> 20) + " MB; como máximo " + std::to_string(limit >> 20) +
+                           " MB).");
+  }
+  return std::move(*opened);
+}
+
+}  // namespace orvela::songs

@@ -10,11 +10,11 @@ import {
   INITIAL_LIVE_STATE,
   leads,
   liveKeyAction,
-  type KeyTarget,
   type LiveAction,
   type LiveContext,
   type LiveState,
 } from '~/utils/liveStage'
+import { keyTarget, overlayOpen } from '~/utils/keyTarget'
 import { isTimed, itemKey, itemLine, shownStep, type PresentationItem } from '~/utils/presentationItem'
 import { scenePart, stageScene, type StageMessage } from '~/utils/stageMessage'
 import { sharedClock, useProjectionLink } from './useProjectionLink'
@@ -38,25 +38,6 @@ export interface LivePlayer {
 
 // While a track plays the projection runs the clock itself; this corrects the drift.
 const RESYNC_MS = 1000
-
-/** What a key was typed into: fields keep their keys, sliders their arrows. */
-export function keyTarget(target: EventTarget | null): KeyTarget {
-  if (typeof HTMLElement === 'undefined' || !(target instanceof HTMLElement)) return 'other'
-  if (target.isContentEditable || target instanceof HTMLTextAreaElement || target instanceof HTMLSelectElement) return 'text'
-  if (target instanceof HTMLInputElement) {
-    if (target.type === 'range') return 'slider'
-    return ['button', 'checkbox', 'radio', 'submit', 'reset', 'color', 'file', 'image'].includes(target.type) ? 'other' : 'text'
-  }
-  const role = target.getAttribute('role')
-  if (role === 'slider') return 'slider'
-  if (role === 'textbox' || role === 'searchbox' || role === 'combobox' || role === 'spinbutton') return 'text'
-  return 'other'
-}
-
-// A menu, popover or dialog open on the page owns the keyboard (Esc closes it, not the page).
-export function overlayOpen(): boolean {
-  return document.querySelector('[role="dialog"], [role="alertdialog"], [role="menu"], [role="listbox"]') !== null
-}
 
 export function useLiveStage(player: LivePlayer) {
   const link = useProjectionLink()

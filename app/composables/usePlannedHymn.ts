@@ -7,7 +7,7 @@ import { useRouter } from '#imports'
 import type { Hymn, WordCue } from '~/utils/catalogue'
 import { buildSeekPlan, filterSequence, followSeekPlan } from '~/utils/seekPlan'
 import { wholeHymn, type PlanEntry } from '~/utils/servicePlan'
-import { keyTarget, overlayOpen } from './useLiveStage'
+import { overlayOpen, typingInField } from '~/utils/keyTarget'
 import { itemPath } from './usePlanItems'
 import { useServicePlan } from './useServicePlan'
 
@@ -101,7 +101,7 @@ export function usePlannedHymn(player: PlannedPlayer) {
   function onKeydown(event: KeyboardEvent) {
     if (event.defaultPrevented || event.isComposing || event.ctrlKey || event.altKey || event.metaKey) return
     const which = PLAN_KEYS.find(k => k.key === event.key.toUpperCase())?.which
-    if (!which || !position.value || keyTarget(event.target) === 'text' || overlayOpen()) return
+    if (!which || !position.value || typingInField(event.target) || overlayOpen()) return
     event.preventDefault()
     if (which === 'previous') openPrevious()
     else openNext()

@@ -2,6 +2,7 @@
 // without a track, and the latency offset. What the projection is told is in stageMessage.ts.
 // Pure: no Vue, no window; times in seconds, offsets and clocks in milliseconds.
 import { partAt } from './lyrics'
+import type { KeyTarget } from './keyTarget'
 import type { ItemStep } from './presentationItem'
 
 export type ScreenMode = 'normal' | 'black' | 'blank'
@@ -30,7 +31,6 @@ export type LiveAction =
   | 'help'
 
 /** Where a key was typed: a text field keeps its keys, a slider keeps the arrows. */
-export type KeyTarget = 'text' | 'slider' | 'other'
 
 export interface KeyInput {
   key: string

@@ -31,9 +31,3 @@ export function numberKeyEffect(query: string, key: string, focusOnControl = fal
   if (key === 'Enter' && typed && digitsOnly && !focusOnControl) return { kind: 'open' }
   return { kind: 'pass' }
 }
-
-/** A field that keeps the keys typed into it. */
-export function isTextField(target: EventTarget | null): boolean {
-  if (typeof HTMLElement === 'undefined' || !(target instanceof HTMLElement)) return false
-  return target.isContentEditable || ['INPUT', 'TEXTAREA', 'SELECT'].includes(target.tagName)
-}

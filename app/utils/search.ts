@@ -8,8 +8,10 @@ export interface SearchableHymn {
   number: number
   title: string
   /** Absent in the list's own records: those are found by number, title and reference only. */
-  verses?: ReadonlyArray<{ contents: ReadonlyArray<{ content: string }> }>
+  verses?: ReadonlyArray<{ id?: number, number?: number, contents: ReadonlyArray<{ id?: number, content: string }> }>
   bibleReference?: string | null
+  /** The sung order: its first step names the part the hymn opens with. */
+  sequence?: ReadonlyArray<{ verseId: number, verseContentId: number }>
 }
 
 export interface ParsedQuery {
@@ -88,6 +90,8 @@ interface FoldedHymn {
   lines: string[]
   /** The same words in one run, lines joined, with a space either side. */
   words: string
+  /** The lines the hymn opens with, as bare words: its first verse's, and the part sung first. */
+  firstLines: string[]
 }
 const foldedCache = new WeakMap<object, FoldedHymn>()
 
@@ -109,7 +113,9 @@ function folded(hymn: SearchableHymn): FoldedHymn {
     // Line by line from each part: the joined lyrics run one part's last line into the next one's first.
     const lines = (hymn.verses ?? []).flatMap(v => v.contents.flatMap(c => foldText(c.content).split(LINE_BREAK)))
       .map(bareWords).filter(Boolean).map(line => ` ${line} `)
-    entry = { title, lyrics, searchable: `${title} ${lyrics} ${reference}`, lines, words: ` ${lines.map(l => l.trim()).join(' ')} ` }
+    entry = {
+      title, lyrics, searchable: `${title} ${lyrics} ${reference}`, lines, words: ` ${lines.map(l => l.trim()).join(' ')} `, firstLines: firstLines(hymn),
+    }
     foldedCache.set(hymn, entry)
   }
   return entry
@@ -130,6 +136,16 @@ export function prepareSearch(hymns: readonly SearchableHymn[], idle: (task: () 
   }
   idle(step)
   return () => { stopped = true }
+}
+
+/** The first line of the first verse (the first part when no verse is numbered 1) and of the part sung first, as bare words. */
+function firstLines(hymn: SearchableHymn): string[] {
+  const verses = hymn.verses ?? []
+  const first = (verses.find(v => v.number === 1) ?? verses[0])?.contents[0]?.content
+  const opening = hymn.sequence?.[0]
+  const sungFirst = opening && verses.find(v => v.id === opening.verseId)?.contents.find(c => c.id === opening.verseContentId)?.content
+  const lines = [first, sungFirst].filter((t): t is string => !!t).map(t => bareWords(foldText(t).split(LINE_BREAK)[0]!))
+  return [...new Set(lines.filter(Boolean))]
 }
 
 const LINE_BREAK = /[\r\n\u2028\u2029]/
@@ -282,14 +298,35 @@ function scoreHymn(hymn: SearchableHymn, phrase: string, rankTerms: readonly str
   return score + titleTerms * (10000 + 2000)
 }
 
+// A line typed in full finds the hymn it opens before those where it goes on.
+const FIRST_LINE_EQUAL_SCORE = 20000
+
+/**
+ * How a hymn's opening answers a phrase of two or more words (one word is no phrase): 2 when its
+ * title is the phrase, 1 when its title or one of its first lines begins with it, in whole words
+ * (hymnals index first lines as well as titles), else 0. Ranks come before scores; the bonus rewards a first
+ * line that is the whole phrase.
+ */
+function openingRank(hymn: SearchableHymn, phrase: string): { rank: number, bonus: number } {
+  const words = bareWords(phrase)
+  if (!words.includes(' ')) return { rank: 0, bonus: 0 }
+  const { title, firstLines: lines } = folded(hymn)
+  if (title === phrase) return { rank: 2, bonus: 0 }
+  const onFirstLine = lines.some(line => `${line} `.startsWith(`${words} `))
+  return { rank: onFirstLine || title.startsWith(phrase) ? 1 : 0, bonus: lines.includes(words) ? FIRST_LINE_EQUAL_SCORE : 0 }
+}
+
 /** Best matches first; equal scores keep number order. An empty query lists by number. */
 export function rankHymns<H extends SearchableHymn>(hymns: readonly H[], query: string): H[] {
   if (!query.trim()) return hymns.slice().sort((a, b) => a.number - b.number)
   const phrase = parseQuery(query).phrase
   const terms = phrase.split(' ').filter(w => w && !STOP_WORDS.has(w))
   return hymns
-    .map(hymn => ({ hymn, score: scoreHymn(hymn, phrase, terms) }))
-    .sort((a, b) => b.score - a.score || a.hymn.number - b.hymn.number)
+    .map((hymn) => {
+      const { rank, bonus } = openingRank(hymn, phrase)
+      return { hymn, rank, score: scoreHymn(hymn, phrase, terms) + bonus }
+    })
+    .sort((a, b) => b.rank - a.rank || b.score - a.score || a.hymn.number - b.hymn.number)
     .map(s => s.hymn)
 }
 

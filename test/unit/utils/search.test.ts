@@ -275,6 +275,46 @@ describe('sample catalogue', () => {
   })
 })
 
+describe('first lines', () => {
+  // Verse 1 (or the first part), and the refrain when the hymn is sung from it.
+  function sung(number: number, title: string, verses: [verse: number, first: string][], opensWith?: number): SearchableHymn {
+    const records = verses.map(([n, content], k) => ({ id: k + 1, number: n, contents: [{ id: 10 + k, content }] }))
+    const open = records.find(v => v.number === (opensWith ?? 1)) ?? records[0]!
+    return { id: number, number, title, verses: records, sequence: [{ verseId: open.id, verseContentId: open.contents[0]!.id }] }
+  }
+  it.each([
+    // a hymn that opens with the line comes before one whose title holds its words
+    ['junto a tu pecho', [sung(1, 'Junto al río', [[1, 'Paz en el valle\r\njunto a tu pecho']]), sung(2, 'Roca', [[1, 'Junto a tu pecho\r\nsi el miedo acecha']])], [2, 1]],
+    // only the opening counts: the same line opening verse 2 is only contained
+    ['junto a tu pecho', [sung(1, 'A', [[1, 'Oh Dios'], [2, 'Junto a tu pecho']]), sung(2, 'B', [[1, 'Junto a tu pecho, Señor']])], [2, 1]],
+    // the refrain the hymn is sung from opens it too; the refrain of one sung from verse 1 does not
+    ['gloria a dios', [sung(1, 'A', [[0, 'Gloria a Dios'], [1, 'Cantad']]), sung(2, 'B', [[0, 'Gloria a Dios'], [1, 'Cantad']], 0)], [2, 1]],
+    // the line typed in full beats one that goes on, whatever the titles hold
+    ['junto a tu pecho', [sung(1, 'Junto al río', [[1, 'Junto a tu pecho y nunca me olvidas']]), sung(2, 'Roca', [[1, 'Junto a tu pecho,\r\nsi el miedo acecha']])], [2, 1]],
+    // a title that is the phrase stays first; one that begins with it ranks with the first lines
+    ['santo dios', [sung(1, 'Gloria', [[1, 'Santo Dios, cantad']]), sung(2, 'Santo Dios', [[1, 'Cantad']]), sung(3, 'Es santo Dios', [[1, 'Cantad']]), sung(4, 'Santo Dios eterno', [[1, 'Cantad']])], [2, 4, 1, 3]],
+    // one word is no phrase: a first line beginning with it is only an occurrence
+    ['pecho', [sung(1, 'A', [[1, 'Pecho herido']]), sung(2, 'Pecho', [[1, 'Cantad']])], [2, 1]],
+  ])('%j', (query, hymns, expected) => {
+    expect(numbersOf(rankHymns(hymns, query))).toEqual(expected)
+  })
+
+  it('puts the hymns a line of the catalogue opens before those that only contain it', () => {
+    const catalogue = (JSON.parse(readFileSync('public/data/himnos.json', 'utf8')) as { hymns: SearchableHymn[] }).hymns
+    const query = 'Junto a tu pecho'
+    const opens = (h: SearchableHymn) => {
+      const first = (h.verses!.find(v => v.number === 1) ?? h.verses![0]!).contents[0]!.content
+      return foldText(first).replace(/[^a-z ]/g, '').startsWith('junto a tu pecho')
+    }
+    const ranked = rankHymns(filterHymns(catalogue, query), query)
+    const firstOther = ranked.findIndex(h => !opens(h))
+    expect(firstOther).toBeGreaterThan(1)
+    expect(ranked.slice(firstOther).filter(opens)).toEqual([])
+    // Hymn 35 opens with exactly these words.
+    expect(ranked[0]?.number).toBe(35)
+  })
+})
+
 describe('phrase signal', () => {
   const parts = (...contents: string[]) => contents
   it.each([

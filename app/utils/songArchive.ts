@@ -43,7 +43,7 @@ export interface ImportSource {
 }
 
 /** Where a recording to be copied into the library is: a file, an entry of a ZIP, or bytes. */
-interface RecordingSource {
+export interface RecordingSource {
   name: string
   type: string
   path?: string
@@ -51,7 +51,7 @@ interface RecordingSource {
   bytes?: Uint8Array
 }
 
-interface ImportedSong {
+export interface ImportedSong {
   draft: SongDraft
   /** The file it came from, as the user knows it. */
   file: string

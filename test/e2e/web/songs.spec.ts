@@ -1,0 +1,115 @@
+// The church's own songs in the web build: typed in the editor, imported from another program's
+// files, kept in this browser's IndexedDB, exported as one ZIP and imported whole into a fresh
+// profile; a title already there is asked about.
+import { mkdtempSync, readFileSync, writeFileSync } from 'node:fs'
+import { tmpdir } from 'node:os'
+import { join } from 'node:path'
+import { expect as baseExpect, test, type Page } from '@playwright/test'
+import { strToU8, unzipSync, zipSync } from 'fflate'
+
+const expect = baseExpect.configure({ timeout: 15_000 })
+
+const OPENLYRICS = `<?xml version="1.0" encoding="UTF-8"?>
+<song xmlns="http://openlyrics.info/namespace/2009/song" version="0.8">
+  <properties><titles><title>Cuán grande es Él</title></titles><authors><author>Carl Boberg</author></authors>
+  <verseOrder>v1 c</verseOrder></properties>
+  <lyrics>
+    <verse name="v1"><lines>Señor, mi Dios,<br/>al contemplar los cielos</lines></verse>
+    <verse name="c"><lines>Mi corazón entona la canción</lines></verse>
+  </lyrics>
+</song>`
+
+function fixtures(): { dir: string, xml: string, zip: string } {
+  const dir = mkdtempSync(join(tmpdir(), 'cantos-'))
+  const xml = join(dir, 'cuan grande.xml')
+  writeFileSync(xml, OPENLYRICS)
+  const zip = join(dir, 'coros.zip')
+  writeFileSync(zip, zipSync({
+    'coros/Alabaré.cho': strToU8('{title: Alabaré}\n{soc}\n[D]Alabaré, alabaré\n{eoc}\nJuan vio el [A]número\n'),
+    'coros/roto.xml': strToU8('<song><properties>'),
+  }))
+  return { dir, xml, zip }
+}
+
+async function importFiles(page: Page, files: string[]) {
+  const chooser = page.waitForEvent('filechooser')
+  await page.getByRole('button', { name: 'Importar cantos' }).click()
+  await (await chooser).setFiles(files)
+}
+
+const list = (page: Page) => page.getByRole('list', { name: 'Cantos propios' })
+
+test('songs typed and imported survive an export and an import into a fresh profile', async ({ page, browser }) => {
+  const { dir, xml, zip } = fixtures()
+  await page.goto('/cantos')
+  await expect(page.getByRole('heading', { name: 'Cantos propios' })).toBeVisible()
+  await expect(page.getByTestId('web-copy-note')).toContainText('Exportar todos')
+
+  await page.getByRole('button', { name: 'Nuevo canto' }).click()
+  const editor = page.getByRole('form', { name: 'Editor del canto' })
+  await editor.getByLabel('Título').fill('Dios es amor')
+  await editor.getByLabel('Autor').fill('Coro de jóvenes')
+  await editor.getByLabel('Derechos').fill('CCLI 12345')
+  await editor.getByLabel('Letra').fill('Dios es amor\ny en amor vive\n\nCoro:\nAleluya, aleluya\n\nEl que ama\nconoce a Dios')
+  await editor.getByRole('button', { name: 'Coro tras cada estrofa' }).click()
+  await expect(editor.getByRole('list', { name: 'Orden en que se canta' }).getByRole('listitem')).toHaveText(['Estrofa 1', 'Coro', 'Estrofa 2', 'Coro'])
+  await editor.getByRole('button', { name: 'Guardar' }).click()
+  await expect(list(page).getByRole('button')).toHaveCount(1)
+
+  await importFiles(page, [xml, zip])
+  await expect(page.getByTestId('import-report')).toContainText('Se importaron 2 cantos.')
+  await expect(page.getByTestId('import-report')).toContainText('«coros.zip» › «roto.xml»: el XML está mal formado')
+  await expect(list(page).getByRole('button')).toHaveCount(3)
+
+  // Kept in this browser: there after a reload.
+  await page.reload()
+  await expect(list(page).getByRole('button')).toHaveCount(3)
+  await page.getByLabel('Filtrar cantos').fill('corazon')
+  await expect(list(page).getByRole('button')).toHaveText([/Cuán grande es Él/])
+  await page.getByLabel('Filtrar cantos').fill('')
+
+  // A title already there is asked about.
+  await importFiles(page, [xml])
+  await expect(page.getByText('Ya hay un canto titulado')).toBeVisible()
+  await page.getByRole('button', { name: 'Omitir' }).click()
+  await expect(page.getByTestId('import-report')).toContainText('Se importaron 0 cantos.')
+
+  const downloading = page.waitForEvent('download')
+  await page.getByRole('button', { name: 'Exportar todos' }).click()
+  const exported = join(dir, (await downloading).suggestedFilename())
+  await (await downloading).saveAs(exported)
+  const names = Object.keys(unzipSync(readFileSync(exported))).sort()
+  expect(names).toEqual(['Alabaré.xml', 'Cuán grande es Él.xml', 'Dios es amor.xml'])
+
+  const fresh = await browser.newContext()
+  const other = await fresh.newPage()
+  await other.goto('/cantos')
+  await expect(other.getByText('Aún no hay cantos propios.')).toBeVisible()
+  await importFiles(other, [exported])
+  await expect(other.getByTestId('import-report')).toContainText('Se importaron 3 cantos.')
+  await expect(list(other).getByRole('button')).toHaveCount(3)
+  await list(other).getByRole('button', { name: /Dios es amor/ }).click()
+  const copy = other.getByRole('form', { name: 'Editor del canto' })
+  await expect(copy.getByLabel('Autor')).toHaveValue('Coro de jóvenes')
+  await expect(copy.getByLabel('Derechos')).toHaveValue('CCLI 12345')
+  await expect(copy.getByLabel('Letra')).toHaveValue('Estrofa 1\nDios es amor\ny en amor vive\n\nCoro\nAleluya, aleluya\n\nEstrofa 2\nEl que ama\nconoce a Dios')
+  await expect(copy.getByRole('list', { name: 'Orden en que se canta' }).getByRole('listitem')).toHaveText(['Estrofa 1', 'Coro', 'Estrofa 2', 'Coro'])
+  await fresh.close()
+})
+
+test('a deleted song comes back with "Deshacer"', async ({ page }) => {
+  await page.goto('/cantos')
+  await page.getByRole('button', { name: 'Nuevo canto' }).click()
+  const editor = page.getByRole('form', { name: 'Editor del canto' })
+  await editor.getByLabel('Título').fill('Para borrar')
+  await editor.getByLabel('Letra').fill('Una línea')
+  await editor.getByRole('button', { name: 'Guardar' }).click()
+  await list(page).getByRole('button', { name: /Para borrar/ }).click()
+  await page.getByRole('form', { name: 'Editor del canto' }).getByRole('button', { name: 'Eliminar' }).click()
+  await page.getByRole('alertdialog', { name: 'Eliminar canto' }).getByRole('button', { name: 'Eliminar' }).click()
+  await expect(page.getByText('Aún no hay cantos propios.')).toBeVisible()
+  await page.getByRole('button', { name: 'Deshacer' }).click()
+  await expect(list(page).getByRole('button', { name: /Para borrar/ })).toBeVisible()
+  await page.reload()
+  await expect(list(page).getByRole('button', { name: /Para borrar/ })).toBeVisible()
+})

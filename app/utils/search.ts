@@ -63,6 +63,15 @@ export function typedNumber(query: string): string {
   return query.replace(/[^0-9]/g, '').slice(0, 3)
 }
 
+/**
+ * Enter opens the hymn of the typed number only when the query is a number and nothing else;
+ * with any letter in it ("Hechos 22:2", "Jn 3", "salmo 23") Enter opens what the list shows
+ * first, never a hymn the digits happen to spell.
+ */
+export function opensByNumber(query: string): boolean {
+  return typedNumber(query) !== '' && !/\p{L}/u.test(query)
+}
+
 export function findExactHymn<H extends SearchableHymn>(hymns: readonly H[], typed: string): H | undefined {
   if (!typed) return undefined
   const n = Number(typed)

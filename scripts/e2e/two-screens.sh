@@ -5,8 +5,12 @@
 # Xorg's dummy driver gives real RandR outputs, so monitors can be switched off and on
 # (xrandr --output DUMMY1 --off) as when a projector is unplugged.
 #
-#   scripts/e2e/two-screens.sh start DISPLAY_NUMBER   prints "DISPLAY=:N PIDS=..." once the
-#                                                     monitors are up and openbox runs
+#   scripts/e2e/two-screens.sh start DISPLAY_NUMBER [OPERATOR_MODE [PANEL]]
+#                                                     prints "DISPLAY=:N PIDS=..." once the
+#                                                     monitors are up and openbox runs; the
+#                                                     operator's monitor may be 1366x768 instead,
+#                                                     and PANEL pixels at the top of each monitor
+#                                                     kept from windows, as a desktop's panel is
 #   scripts/e2e/two-screens.sh stop DIR PIDS...       stops those processes, removes DIR
 # Xorg needs root. Packages: xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils openbox.
 set -euo pipefail
@@ -20,6 +24,13 @@ if [ "${1:-}" = stop ]; then
 fi
 [ "${1:-}" = start ] && [ -n "${2:-}" ] || { echo "usage: $0 start DISPLAY_NUMBER | stop DIR PID..." >&2; exit 2; }
 n=$2
+operator_mode=${3:-1280x720}
+panel=${4:-0}
+case "$operator_mode" in
+  1280x720) operator_width=1280 ;;
+  1366x768) operator_width=1366 ;;
+  *) echo "unknown operator mode $operator_mode" >&2; exit 2 ;;
+esac
 dir=$(mktemp -d -t orvela-screens.XXXXXX)
 
 # A frame buffer wide enough for both monitors; the modes are added through RandR below.
@@ -39,7 +50,7 @@ Section "Screen"
   DefaultDepth 24
   SubSection "Display"
     Depth 24
-    Virtual 3200 1080
+    Virtual 3286 1080
   EndSubSection
 EndSection
 CONF
@@ -62,16 +73,26 @@ fi
 # CVT timings at 60 Hz.
 xrandr --newmode orvela-720p 74.50 1280 1344 1472 1664 720 723 728 748 -hsync +vsync
 xrandr --newmode orvela-1080p 173.00 1920 2048 2248 2576 1080 1083 1088 1120 -hsync +vsync
+# The usual 1366x768 laptop panel timing.
+xrandr --newmode orvela-768p 85.50 1366 1436 1579 1792 768 771 774 798 +hsync +vsync
 xrandr --addmode DUMMY0 orvela-720p
+xrandr --addmode DUMMY0 orvela-768p
 xrandr --addmode DUMMY1 orvela-1080p
-xrandr --output DUMMY0 --mode orvela-720p --pos 0x0 --primary \
-       --output DUMMY1 --mode orvela-1080p --pos 1280x0
+operator=orvela-720p
+[ "$operator_mode" = 1366x768 ] && operator=orvela-768p
+xrandr --output DUMMY0 --mode "$operator" --pos 0x0 --primary \
+       --output DUMMY1 --mode orvela-1080p --pos "${operator_width}x0"
 for _ in $(seq 50); do
   [ "$(xrandr --listactivemonitors | head -n1)" = "Monitors: 2" ] && break
   sleep 0.1
 done
 
-openbox --config-file /dev/null >/dev/null 2>&1 &
+# The panel is openbox's margin: it leaves the work area the way a desktop's top bar does.
+cat >"$dir/openbox.xml" <<XML
+<?xml version="1.0"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc"><margins><top>$panel</top><bottom>0</bottom><left>0</left><right>0</right></margins></openbox_config>
+XML
+openbox --config-file "$dir/openbox.xml" >/dev/null 2>&1 &
 wm=$!
 # The window manager owns the screen once it has set its supporting-window property.
 for _ in $(seq 50); do

@@ -98,7 +98,8 @@ ShellConfig default_shell_config(std::string title) {
   WindowSettings main;
   main.label = "main";
   main.title = std::move(title);
-  // Never smaller than the size it opens at.
+  // Never smaller than the size it opens at, unless the monitor's work area cannot hold that
+  // with the title bar (the shell fits both to it).
   main.width = main.min_width = 1280;
   main.height = main.min_height = 720;
   config.windows.push_back(main);

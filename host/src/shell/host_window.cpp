@@ -4,6 +4,7 @@
 #include "platform/paths.hpp"
 #include "shell/glib_handles.hpp"
 #include "shell/schemes.hpp"
+#include "shell/window_fit.hpp"
 
 namespace orvela::shell {
 
@@ -108,11 +109,9 @@ void HostWindow::open(bridge::Dispatch dispatch) {
   const WindowSettings& settings = context_.config.windows.front();
   window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(window_), settings.title.c_str());
-  gtk_window_set_default_size(GTK_WINDOW(window_), settings.width, settings.height);
-  GdkGeometry geometry{};
-  geometry.min_width = settings.min_width;
-  geometry.min_height = settings.min_height;
-  gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, &geometry, GDK_HINT_MIN_SIZE);
+  // The configured sizes, or less on a laptop whose work area cannot hold them with the title bar.
+  fit_window_to_monitor(GTK_WINDOW(window_), {.opening = {settings.width, settings.height},
+                                              .minimum = {settings.min_width, settings.min_height}});
   gtk_window_set_resizable(GTK_WINDOW(window_), settings.resizable);
   if (context_.window_icon.size() == std::size_t{32} * 32 * 4) {
     const GBytesPtr bytes(g_bytes_new_static(context_.window_icon.data(), context_.window_icon.size()));

@@ -59,7 +59,11 @@ export function makeXdg() {
 }
 
 export class Desktop {
-  /** `twoScreens`: Xorg with two monitors and openbox (scripts/e2e/two-screens.sh) instead of Xvfb. */
+  /**
+   * `twoScreens`: Xorg with two monitors and openbox (scripts/e2e/two-screens.sh) instead of Xvfb;
+   * `{ operator: '1366x768', panel: 32 }` makes the operator's monitor that size and keeps a
+   * panel's height at the top of each monitor out of the work area.
+   */
   constructor({ xdg = makeXdg(), env = {}, twoScreens = false } = {}) {
     this.xdg = xdg
     this.extraEnv = env
@@ -86,7 +90,8 @@ export class Desktop {
     this.displayClaim = claim
     this.display = `:${display}`
     if (this.twoScreens) {
-      const out = execFileSync('bash', [join(ROOT, 'scripts/e2e/two-screens.sh'), 'start', String(display)], { encoding: 'utf8' })
+      const mode = typeof this.twoScreens === 'object' ? [this.twoScreens.operator, String(this.twoScreens.panel ?? 0)] : []
+      const out = execFileSync('bash', [join(ROOT, 'scripts/e2e/two-screens.sh'), 'start', String(display), ...mode], { encoding: 'utf8' })
       const [, dir, pids] = out.match(/DIR=(\S+) PIDS=(.+)$/m)
       this.screens = { dir, pids: pids.trim().split(/\s+/) }
     }

@@ -115,11 +115,13 @@ test.describe('Enter in the search bar', () => {
     await expect(page).toHaveURL(/\/online\/123$/)
   })
 
-  test('a number in the query wins over the text ranking', async ({ page }) => {
+  test('a query with words opens the first result shown, never the hymn its digits spell', async ({ page }) => {
     await searchInput(page).fill('salmo 23')
     await expect(firstCard(page)).toHaveAttribute('href', '/online/321')
+    // The keypad still reads the digits, but its open key is not the one Enter presses.
+    await expect(page.getByRole('button', { name: 'Abrir', exact: true })).toBeDisabled()
     await searchInput(page).press('Enter')
-    await expect(page).toHaveURL(/\/online\/23$/)
+    await expect(page).toHaveURL(/\/online\/321$/)
   })
 
   test('with no match, nothing opens', async ({ page }) => {

@@ -2,7 +2,7 @@ import { readFileSync } from 'node:fs'
 import { describe, expect, it } from 'vitest'
 import {
   STOP_WORDS, filterHymns, findExactHymn, highlightRanges, highlightSegments, highlightWords,
-  numberCanGrow, orderedTermsMatcher, parseQuery, rankHymns, typedNumber, type SearchableHymn,
+  numberCanGrow, opensByNumber, orderedTermsMatcher, parseQuery, rankHymns, typedNumber, type SearchableHymn,
 } from '../../../app/utils/search'
 import { foldText } from '../../../app/utils/text'
 
@@ -72,6 +72,23 @@ describe('number search', () => {
   ])('typed number of %j is %j, naming hymn %s', (query, typed, exact) => {
     expect(typedNumber(query)).toBe(typed)
     expect(findExactHymn(numbered, typedNumber(query))?.number).toBe(exact)
+  })
+
+  // Enter opens the hymn a number names only when the query is that number.
+  it.each([
+    ['219', true],
+    ['007', true],
+    [' 12 ', true],
+    ['#219', true],
+    ['Hechos 22:2', false],
+    ['Jn 3', false],
+    ['salmo 23', false],
+    ['12/gracia', false],
+    ['Éxodo 3', false],
+    ['gracia', false],
+    ['', false],
+  ])('Enter on %j opens the hymn of its number: %s', (query, byNumber) => {
+    expect(opensByNumber(query)).toBe(byNumber)
   })
 
   // Whether the read-ahead must wait for one more digit before fetching the named hymn.

@@ -70,3 +70,28 @@ describe('LyricStage stepped by hand', () => {
     else expect(w.findAll('.lyric-display__line').map(l => l.text())).toEqual(lines)
   })
 })
+
+describe('LyricStage: the refrain', () => {
+  const withRefrain = {
+    ...hymn,
+    verses: [...hymn.verses, { id: 8, number: 0, contents: [{ id: 80, content: '¡Gloria, gloria! (*)\r\naleluya al Rey' }] }],
+    sequence: [...hymn.sequence, { id: 4, position: 4, timestamp: 38, verseId: 8, verseContentId: 80 }],
+  }
+
+  it.each([
+    [true, ['¡Gloria, gloria!', 'aleluya al Rey']],
+    [false, ['¡Gloria, gloria!', 'aleluya al Rey']],
+  ])('is named and set apart from the verses, its markers left out (words lit: %s)', async (showLyrics, lines) => {
+    const w = await mountSuspended(LyricStage, { props: { item: hymnItem(withRefrain), time: 39, duration: 40, showLyrics } })
+    expect(w.find('[data-testid="refrain-label"]').text()).toBe('Coro')
+    expect(w.find('.lyric-display').classes()).toContain('lyric-display--refrain')
+    const set = w.findAll(showLyrics ? '.lyric-display__row' : '.lyric-display__line').map(l => l.text())
+    expect(set).toEqual(lines)
+  })
+
+  it('a verse carries no label', async () => {
+    const w = await mountAt(14.5)
+    expect(w.find('[data-testid="refrain-label"]').exists()).toBe(false)
+    expect(w.find('.lyric-display').classes()).not.toContain('lyric-display--refrain')
+  })
+})

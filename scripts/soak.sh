@@ -12,7 +12,7 @@ FUZZ_BUILD=host/build-fuzz
 CORPORA=host/fuzz/corpus
 FUZZ_SECONDS=${FUZZ_SECONDS:-60}
 INTERRUPT_ROUNDS=${INTERRUPT_ROUNDS:-50}
-TARGETS=(fuzz_asset_path fuzz_track_name fuzz_bridge_call fuzz_event_name fuzz_archive)
+TARGETS=(fuzz_asset_path fuzz_track_name fuzz_bridge_call fuzz_event_name fuzz_archive fuzz_bible_reference fuzz_passage_read)
 
 build_fuzz() {
   # clang 16 (Debian) brings libFuzzer and the sanitizer runtimes; the default clang cannot

@@ -3,6 +3,7 @@
 // prerendering) the bridge is absent: isDesktopHost() is false and every other call here rejects.
 import contract from '../../contract/host.json'
 import type { AudioStatus } from './audioPack'
+import type { BibleVersion, PassageText } from './passage'
 import type { ProjectionState } from './projectionScreens'
 import type { Rendition } from './catalogue'
 import type { BroadcastDevice, CompanionRole, CompanionState } from './companion'
@@ -64,6 +65,10 @@ export interface HostCommands {
   read_song_file: { args: { path: string }, result: Uint8Array | number[] }
   /** One ZIP of the given texts and the named songs' recordings, written at `path`. */
   export_songs: { args: { path: string, files: { name: string, text?: string, recordingOf?: string }[] }, result: string }
+  /** The Bibles installed for SWORD (system modules and ~/.sword). */
+  list_bibles: { args: Record<string, never>, result: BibleVersion[] }
+  /** The verses of an OSIS reference ("John.3.16-John.3.18") in the Bible whose id is `version`. */
+  read_passage: { args: { version: string, reference: string }, result: PassageText }
 }
 export type HostCommand = keyof HostCommands
 

@@ -12,6 +12,7 @@
 
 #include "assets/resolve.hpp"
 #include "audio_pack/commands.hpp"
+#include "bible/commands.hpp"
 #include "runtime/app_context.hpp"
 #include "shell/desktop.hpp"
 #include "songs/commands.hpp"
@@ -92,6 +93,8 @@ void run() {
   static shell::Desktop desktop(context, automation_requested());
   audio_pack::register_commands(desktop.commands(), desktop.app());
   songs::register_commands(desktop.commands(), desktop.app());
+  static bible::Library bibles;
+  bible::register_commands(desktop.commands(), bibles);
   desktop.run();
   // Background work still running is abandoned with the process.
   std::fflush(stdout);

@@ -2,7 +2,8 @@
 # handle, archive writing, a loopback HTTP server and the texts the host promises.
 #   orvela_test_support(<target> <core library>)   builds it against a given core
 set(ORVELA_TEST_SUPPORT_SOURCES ${CMAKE_CURRENT_LIST_DIR}/files.cpp ${CMAKE_CURRENT_LIST_DIR}/fake_app.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/archives.cpp ${CMAKE_CURRENT_LIST_DIR}/commands.cpp CACHE INTERNAL "")
+  ${CMAKE_CURRENT_LIST_DIR}/archives.cpp ${CMAKE_CURRENT_LIST_DIR}/commands.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/bibles.cpp CACHE INTERNAL "")
 
 function(orvela_test_support target core)
   add_library(${target} STATIC ${ORVELA_TEST_SUPPORT_SOURCES})

@@ -30,6 +30,8 @@ const samples: { [C in HostCommand]: HostCommands[C]['args'] } = {
   read_song_recording: { id: 'c0ffee' },
   read_song_file: { path: '/media/usb/cantos.zip' },
   export_songs: { path: '/home/ana/cantos.zip', files: [{ name: 'Santo.xml', text: '<song/>' }] },
+  list_bibles: {},
+  read_passage: { version: 'spaRV1909eb', reference: 'John.3.16-John.3.18' },
 }
 
 function installBridge() {

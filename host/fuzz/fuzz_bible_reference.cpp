@@ -46,13 +46,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   auto parts = b::parse_reference(text);
   if (!parts) {
-    check_text(parts.error());
+    check_text(b::text_of(parts.error()));
     return 0;
   }
   check(!parts->empty() && parts->size() <= b::kMaxReferenceParts);
   auto verses = b::resolve(canon(), *parts, "RV1909");
   if (!verses) {
-    check_text(verses.error());
+    check_text(b::text_of(verses.error()));
     return 0;
   }
   check(verses->size() <= b::kMaxPassageVerses);

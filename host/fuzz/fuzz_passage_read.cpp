@@ -5,8 +5,6 @@
 // Either way a read gives plain verses or one Spanish text, never a crash, and never takes long
 // (libFuzzer's -timeout catches a stall).
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -15,6 +13,8 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+
+#include <unistd.h>
 
 #include "base/text.hpp"
 #include "bible/library.hpp"
@@ -53,9 +53,10 @@ b::Library& intact() {
   return library;
 }
 
-void check_read(const std::expected<b::Passage, std::string>& read) {
+void check_read(const std::expected<b::Passage, b::Failure>& read) {
   if (!read) {
-    check(!read.error().empty() && orvela::is_valid_utf8(read.error()));
+    const std::string text = b::text_of(read.error());
+    check(!text.empty() && orvela::is_valid_utf8(text));
     return;
   }
   for (const auto& v : read->verses) {
@@ -79,10 +80,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const fs::path file = module_copy().data / kFiles[static_cast<unsigned char>(rest[0]) % kFiles.size()];
   const std::string original = t::read_file(file);
   std::string patched = original;
-  const std::size_t at = (static_cast<std::size_t>(static_cast<unsigned char>(rest[1])) << 16 |
-                          static_cast<std::size_t>(static_cast<unsigned char>(rest[2])) << 8 |
-                          static_cast<unsigned char>(rest[3])) %
-                         (original.size() + 1);
+  const std::size_t at =
+      (static_cast<std::size_t>(static_cast<unsigned char>(rest[1])) << 16 |
+       static_cast<std::size_t>(static_cast<unsigned char>(rest[2])) << 8 | static_cast<unsigned char>(rest[3])) %
+      (original.size() + 1);
   const std::string_view patch = rest.substr(4);
   // The top bit of the choice byte cuts the file after the patch instead of overwriting in place.
   if ((static_cast<unsigned char>(rest[0]) & 0x80) != 0) patched.resize(at);

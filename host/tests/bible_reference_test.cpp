@@ -22,9 +22,9 @@ b::Canon small_canon() {
 
 std::string verses_of(const std::string& reference) {
   auto parts = b::parse_reference(reference);
-  if (!parts) return "parse: " + parts.error();
+  if (!parts) return "parse: " + b::text_of(parts.error());
   auto verses = b::resolve(small_canon(), *parts, "RV1909");
-  if (!verses) return verses.error();
+  if (!verses) return b::text_of(verses.error());
   std::string out;
   const auto canon = small_canon();
   for (const auto& v : *verses) {
@@ -103,7 +103,8 @@ TEST(ReferenceText, APassageOverTheLimitIsRefusedBeforeAnyVerseIsListed) {
   ASSERT_TRUE(parts);
   EXPECT_EQ(b::resolve(big, *parts, "RV1909")->size(), 1000u);
   parts = b::parse_reference("Ps.1.1-Ps.100.10,Ps.101.1");
-  EXPECT_EQ(b::resolve(big, *parts, "RV1909").error(), "El pasaje es demasiado largo: el máximo es 1000 versículos.");
+  EXPECT_EQ(b::text_of(b::resolve(big, *parts, "RV1909").error()),
+            "El pasaje es demasiado largo: el máximo es 1000 versículos.");
 }
 
 TEST(ReferenceText, ABookOfAnotherVersificationIsNamed) {
@@ -113,5 +114,6 @@ TEST(ReferenceText, ABookOfAnotherVersificationIsNamed) {
     if (osis == "Tob") return "Tobías";
     return std::nullopt;
   };
-  EXPECT_EQ(b::resolve(small_canon(), *parts, "RV1909", elsewhere).error(), "Tobías no está en la Biblia RV1909.");
+  EXPECT_EQ(b::text_of(b::resolve(small_canon(), *parts, "RV1909", elsewhere).error()),
+            "Tobías no está en la Biblia RV1909.");
 }

@@ -56,7 +56,8 @@ TEST(Bibles, WithoutAnyModuleTheListIsEmptyAndAReadSaysSo) {
   TempDir empty;
   b::Library library({empty.path()});
   EXPECT_TRUE(library.list_bibles().empty());
-  EXPECT_EQ(library.read_passage(kRv1909, "John.3.16").error(), "La Biblia «spaRV1909eb» no está instalada.");
+  EXPECT_EQ(b::text_of(library.read_passage(kRv1909, "John.3.16").error()),
+            "La Biblia «spaRV1909eb» no está instalada.");
   b::Library none(std::vector<fs::path>{});
   EXPECT_TRUE(none.list_bibles().empty());
 }
@@ -70,14 +71,14 @@ TEST(Bibles, AModuleInTheUsersSwordFolderIsFound) {
   for (const auto& bible : library.list_bibles()) mine = mine || (bible.id == "spaMine" && bible.abbreviation == "MIA");
   EXPECT_TRUE(mine);
   auto passage = library.read_passage("spaMine", "John.3.16");
-  ASSERT_TRUE(passage) << passage.error();
+  ASSERT_TRUE(passage) << b::text_of(passage.error());
   EXPECT_EQ(passage->verses.at(0).text, kJohn316);
 }
 
 TEST(Bibles, AVerseIsItsPlainText) {
   b::Library library = system_bibles();
   auto passage = library.read_passage(kRv1909, "John.3.16");
-  ASSERT_TRUE(passage) << passage.error();
+  ASSERT_TRUE(passage) << b::text_of(passage.error());
   ASSERT_EQ(passage->verses.size(), 1u);
   EXPECT_EQ(passage->verses[0].text, kJohn316);
   EXPECT_EQ(passage->version.name, "Reina Valera 1909");
@@ -89,7 +90,7 @@ TEST(Bibles, AVerseIsItsPlainText) {
 TEST(Bibles, NoMarkupSurvivesAnywhereInTheBible) {
   b::Library library = system_bibles();
   auto esther = library.read_passage(kRv1909, "Esth.8.9");
-  ASSERT_TRUE(esther) << esther.error();
+  ASSERT_TRUE(esther) << b::text_of(esther.error());
   EXPECT_NE(esther->verses.at(0).text.find("á veintitrés del mismo; y escribióse"), std::string::npos)
       << esther->verses[0].text;
   std::size_t verses = 0;
@@ -104,7 +105,7 @@ TEST(Bibles, NoMarkupSurvivesAnywhereInTheBible) {
     for (int chapter = 1;; ++chapter) {
       auto passage = library.read_passage(kRv1909, std::string(book) + "." + std::to_string(chapter));
       if (!passage) {
-        ASSERT_NE(passage.error().find("no hay capítulo"), std::string::npos) << book << " " << passage.error();
+        ASSERT_EQ(passage.error().kind, b::Fault::chapter_out_of_range) << book << " " << b::text_of(passage.error());
         ASSERT_GT(chapter, 1) << book;
         break;
       }
@@ -120,13 +121,14 @@ TEST(Bibles, NoMarkupSurvivesAnywhereInTheBible) {
   // The KJV numbering has 31,102 verses; this translation leaves 18 of them empty (Job 40:20-23,
   // Num 12:16, ...), its words counted in the verses around.
   EXPECT_EQ(verses, 31084u);
-  EXPECT_EQ(library.read_passage(kRv1909, "Num.12.16").error(), "La Biblia RV1909 no trae el texto de Números 12:16.");
+  EXPECT_EQ(b::text_of(library.read_passage(kRv1909, "Num.12.16").error()),
+            "La Biblia RV1909 no trae el texto de Números 12:16.");
 }
 
 TEST(Bibles, ARangeRunsAcrossChaptersAndPartsKeepTheirOrder) {
   b::Library library = system_bibles();
   auto passage = library.read_passage(kRv1909, "John.3.35-John.4.2,Ps.23.1");
-  ASSERT_TRUE(passage) << passage.error();
+  ASSERT_TRUE(passage) << b::text_of(passage.error());
   EXPECT_EQ(places(*passage), "John.3.35 John.3.36 John.4.1 John.4.2 Ps.23.1");
   EXPECT_TRUE(passage->verses[2].text.starts_with("DE manera que como Jesús entendió")) << passage->verses[2].text;
   EXPECT_EQ(passage->verses[4].text, "Salmo de David. JEHOVÁ es mi pastor; nada me faltará.");
@@ -147,7 +149,7 @@ TEST_P(OutOfRange, IsRefusedWithWhatDoesNotExist) {
   b::Library library = system_bibles();
   auto passage = library.read_passage(kRv1909, GetParam().reference);
   ASSERT_FALSE(passage) << places(*passage);
-  EXPECT_EQ(passage.error(), GetParam().text);
+  EXPECT_EQ(b::text_of(passage.error()), GetParam().text);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -177,7 +179,7 @@ TEST_P(DamagedModule, ReadsNothingAndNamesTheFile) {
   b::Library library({root.path()});
   auto passage = library.read_passage("spaBroken", "John.3.16");
   ASSERT_FALSE(passage) << places(*passage) << " " << passage->verses.at(0).text;
-  EXPECT_EQ(passage.error(), GetParam().text);
+  EXPECT_EQ(b::text_of(passage.error()), GetParam().text);
   const auto list = library.list_bibles();
   ASSERT_EQ(list.size(), 1u);
   // Bytes inside a compressed block only show when the block is read.
@@ -217,7 +219,7 @@ TEST(Bibles, TheUndamagedTestamentOfADamagedModuleStillReadsWhenOnlyItsTextIsBad
   scramble(data / "nt.bzz", 0, 800'000);
   b::Library library({root.path()});
   auto genesis = library.read_passage("spaBroken", "Gen.1.1");
-  ASSERT_TRUE(genesis) << genesis.error();
+  ASSERT_TRUE(genesis) << b::text_of(genesis.error());
   EXPECT_EQ(genesis->verses.at(0).text, "EN el principio crió Dios los cielos y la tierra.");
 }
 
@@ -228,7 +230,7 @@ TEST(Bibles, ALockedModuleWithoutItsKeyIsListedWithItsProblem) {
   const auto list = library.list_bibles();
   ASSERT_EQ(list.size(), 1u);
   EXPECT_EQ(list[0].problem, "La Biblia RV1909 está cifrada: falta su clave de desbloqueo.");
-  EXPECT_EQ(library.read_passage("spaLocked", "John.3.16").error(),
+  EXPECT_EQ(b::text_of(library.read_passage("spaLocked", "John.3.16").error()),
             "La Biblia RV1909 está cifrada: falta su clave de desbloqueo.");
 }
 
@@ -237,7 +239,7 @@ TEST(Bibles, AWrongKeyIsNeverShownAsText) {
   install_rv1909_copy(root.path(), "spaWrongKey", "CipherKey=not-the-key\n");
   b::Library library({root.path()});
   EXPECT_EQ(
-      library.read_passage("spaWrongKey", "John.3.16").error(),
+      b::text_of(library.read_passage("spaWrongKey", "John.3.16").error()),
       "La Biblia RV1909 no se pudo leer: su clave de desbloqueo no es la correcta o el archivo nt.bzz está dañado.");
 }
 
@@ -249,7 +251,7 @@ TEST(Bibles, AnUnknownFormatIsListedAndRefused) {
   ASSERT_EQ(list.size(), 1u);
   const char* text = "La Biblia RV1909 está en un formato que este programa no sabe leer (zText9).";
   EXPECT_EQ(list[0].problem, text);
-  EXPECT_EQ(library.read_passage("spaFuture", "John.3.16").error(), text);
+  EXPECT_EQ(b::text_of(library.read_passage("spaFuture", "John.3.16").error()), text);
 }
 
 TEST(Bibles, AGarbledConfigurationListsNothingAndBreaksNothing) {
@@ -268,7 +270,8 @@ TEST(Bibles, AGarbledConfigurationListsNothingAndBreaksNothing) {
     }
   }
   EXPECT_TRUE(library.read_passage("spaGood", "John.3.16"));
-  EXPECT_EQ(library.read_passage("spaHalf", "John.3.16").error(), "La Biblia spaHalf no trae el texto de Juan 3:16.");
+  EXPECT_EQ(b::text_of(library.read_passage("spaHalf", "John.3.16").error()),
+            "La Biblia spaHalf no trae el texto de Juan 3:16.");
 }
 
 TEST(Bibles, AModuleInstalledWhileRunningIsReadWithoutRestarting) {
@@ -277,6 +280,6 @@ TEST(Bibles, AModuleInstalledWhileRunningIsReadWithoutRestarting) {
   EXPECT_TRUE(library.list_bibles().empty());
   install_rv1909_copy(root.path(), "spaLater");
   auto passage = library.read_passage("spaLater", "John.3.16");
-  ASSERT_TRUE(passage) << passage.error();
+  ASSERT_TRUE(passage) << b::text_of(passage.error());
   EXPECT_EQ(passage->verses.at(0).text, kJohn316);
 }

@@ -25,24 +25,15 @@ void to_json(nlohmann::ordered_json& j, const PassageVerse& v) {
 
 void to_json(nlohmann::ordered_json& j, const Passage& p) { j = {{"version", p.version}, {"verses", p.verses}}; }
 
-std::string not_installed_text(std::string_view id) { return "La Biblia «" + quoted(id) + "» no está instalada."; }
-
 namespace {
 
-std::string bible_text(const sa::ModuleSettings& s) { return "La Biblia " + s.info.abbreviation; }
-
-std::string unknown_format_text(const sa::ModuleSettings& s) {
-  std::string text = bible_text(s) + " está en un formato que este programa no sabe leer";
-  if (!s.driver.empty()) text += " (" + s.driver + ")";
-  return text + ".";
+Failure about(const sa::ModuleSettings& s, Failure f) {
+  f.version = s.info.abbreviation;
+  return f;
 }
 
-std::string damaged_text(const sa::ModuleSettings& s, const std::string& file) {
-  if (s.ciphered) {
-    return bible_text(s) + " no se pudo leer: su clave de desbloqueo no es la correcta o el archivo " + file +
-           " está dañado.";
-  }
-  return "El archivo " + file + " de la Biblia " + s.info.abbreviation + " está dañado o incompleto.";
+Failure damaged(const sa::ModuleSettings& s, const std::string& file) {
+  return about(s, Failure(s.ciphered ? Fault::wrong_key_or_damaged : Fault::damaged_file, file));
 }
 
 // One line of plain text: every run of blanks and line breaks becomes one space.
@@ -68,7 +59,7 @@ struct Library::State {
   std::unique_ptr<sa::Manager> manager;
   std::vector<sa::ModuleSettings> bibles;
   // Why a module cannot be read, or its files once checked; forgotten with the manager.
-  std::map<std::string, std::expected<ModuleFiles, std::string>, std::less<>> checked;
+  std::map<std::string, std::expected<ModuleFiles, Failure>, std::less<>> checked;
 
   void rescan() {
     checked.clear();
@@ -83,22 +74,22 @@ struct Library::State {
     return it == bibles.end() ? nullptr : &*it;
   }
 
-  const std::expected<ModuleFiles, std::string>& usable(const sa::ModuleSettings& s) {
+  const std::expected<ModuleFiles, Failure>& usable(const sa::ModuleSettings& s) {
     auto it = checked.find(s.id);
     if (it == checked.end()) it = checked.emplace(s.id, check(s)).first;
     return it->second;
   }
 
-  std::expected<ModuleFiles, std::string> check(const sa::ModuleSettings& s) const {
+  std::expected<ModuleFiles, Failure> check(const sa::ModuleSettings& s) const {
     const auto layout = layout_of(s.driver);
-    if (!s.created || !layout) return std::unexpected(unknown_format_text(s));
-    if (s.locked) return std::unexpected(bible_text(s) + " está cifrada: falta su clave de desbloqueo.");
+    if (!s.created || !layout) return std::unexpected(about(s, Failure(Fault::unknown_format, {}, s.driver)));
+    if (s.locked) return std::unexpected(about(s, Failure(Fault::locked)));
     auto files = check_module_files(s.data_dir, *layout, block_letter(s.block_type), manager->needed_entries(s.id));
-    if (!files) return std::unexpected(damaged_text(s, files.error().file));
+    if (!files) return std::unexpected(damaged(s, files.error().file));
     return *files;
   }
 
-  std::expected<Passage, std::string> read(const sa::ModuleSettings& s, const std::vector<Part>& parts) {
+  std::expected<Passage, Failure> read(const sa::ModuleSettings& s, const std::vector<Part>& parts) {
     const auto& files = usable(s);
     if (!files) return std::unexpected(files.error());
     const Canon& canon = manager->canon(s.id);
@@ -111,20 +102,20 @@ struct Library::State {
       const auto raw = manager->read(s.id, at);
       const CanonBook& book = canon.books[at.book];
       if (raw.moved)
-        return std::unexpected(bible_text(s) + " no pudo situarse en " + place_text(book, at.chapter, at.verse) + ".");
+        return std::unexpected(about(s, Failure(Fault::key_moved, place_text(book, at.chapter, at.verse))));
       const auto& testament = files->testaments[static_cast<std::size_t>(raw.testament - 1)];
       if (!testament.present || raw.testament_index >= testament.entries) continue;
       const std::string file = text_file_name(layout, raw.testament, letter);
-      if (raw.stored_size > 0 && raw.raw_size == 0) return std::unexpected(damaged_text(s, file));
-      if (s.ciphered && !is_valid_utf8(raw.text)) return std::unexpected(damaged_text(s, file));
+      if (raw.stored_size > 0 && raw.raw_size == 0) return std::unexpected(damaged(s, file));
+      if (s.ciphered && !is_valid_utf8(raw.text)) return std::unexpected(damaged(s, file));
       std::string text = one_line(raw.text);
       if (text.empty()) continue;
       passage.verses.push_back({.book = book.osis, .chapter = at.chapter, .verse = at.verse, .text = std::move(text)});
     }
     if (passage.verses.empty() && !verses->empty()) {
       const VerseRef& first = verses->front();
-      return std::unexpected(bible_text(s) + " no trae el texto de " +
-                             place_text(canon.books[first.book], first.chapter, first.verse) + ".");
+      return std::unexpected(
+          about(s, Failure(Fault::no_text, place_text(canon.books[first.book], first.chapter, first.verse))));
     }
     return passage;
   }
@@ -148,7 +139,7 @@ std::vector<BibleInfo> Library::list_bibles() {
   for (const auto& s : state_->bibles) {
     BibleInfo info = s.info;
     const auto& files = state_->usable(s);
-    if (!files) info.problem = files.error();
+    if (!files) info.problem = text_of(files.error());
     out.push_back(std::move(info));
   }
   // Spanish Bibles first, then by abbreviation.
@@ -158,7 +149,7 @@ std::vector<BibleInfo> Library::list_bibles() {
   return out;
 }
 
-std::expected<Passage, std::string> Library::read_passage(std::string_view version, std::string_view reference) {
+std::expected<Passage, Failure> Library::read_passage(std::string_view version, std::string_view reference) {
   auto parts = parse_reference(reference);
   if (!parts) return std::unexpected(std::move(parts.error()));
   const std::lock_guard lock(mutex_);
@@ -169,7 +160,7 @@ std::expected<Passage, std::string> Library::read_passage(std::string_view versi
     state_->rescan();
     settings = state_->find(version);
   }
-  if (settings == nullptr) return std::unexpected(not_installed_text(version));
+  if (settings == nullptr) return std::unexpected(Failure(Fault::not_installed, quoted(version)));
   return state_->read(*settings, *parts);
 }
 

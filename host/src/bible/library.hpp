@@ -15,6 +15,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "bible/failure.hpp"
+
 namespace orvela::bible {
 
 struct BibleInfo {
@@ -41,9 +43,6 @@ void to_json(nlohmann::ordered_json& j, const BibleInfo& b);
 void to_json(nlohmann::ordered_json& j, const PassageVerse& v);
 void to_json(nlohmann::ordered_json& j, const Passage& p);
 
-// The Spanish text of a read whose module is not there.
-std::string not_installed_text(std::string_view id);
-
 class Library {
  public:
   // SWORD's own search: sword.conf, SWORD_PATH, the system's modules, ~/.sword.
@@ -56,9 +55,8 @@ class Library {
 
   // Every Bible found, looked for again on each call (one installed meanwhile appears).
   std::vector<BibleInfo> list_bibles();
-  // The verses of an OSIS reference ("John.3.16-John.3.18") in the Bible `version`, or the
-  // Spanish text saying why not.
-  std::expected<Passage, std::string> read_passage(std::string_view version, std::string_view reference);
+  // The verses of an OSIS reference ("John.3.16-John.3.18") in the Bible `version`, or why not.
+  std::expected<Passage, Failure> read_passage(std::string_view version, std::string_view reference);
 
   struct State;
 

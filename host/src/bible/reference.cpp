@@ -15,7 +15,7 @@ constexpr std::size_t kNineDigits = 9;
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
-std::string refusal(std::string_view text) { return "La referencia «" + quoted(text) + "» no es válida."; }
+Failure refusal(std::string_view text) { return Failure(Fault::reference_invalid, quoted(text)); }
 
 std::optional<Number> read_number(std::string_view digits) {
   if (digits.empty()) return std::nullopt;
@@ -90,17 +90,16 @@ std::string quoted(std::string_view text) {
   return out;
 }
 
-std::expected<std::vector<Part>, std::string> parse_reference(std::string_view text) {
-  if (text.empty()) return std::unexpected(std::string("Falta la referencia del pasaje."));
-  if (text.size() > kMaxReferenceBytes) return std::unexpected(std::string("La referencia es demasiado larga."));
+std::expected<std::vector<Part>, Failure> parse_reference(std::string_view text) {
+  if (text.empty()) return std::unexpected(Failure(Fault::reference_missing));
+  if (text.size() > kMaxReferenceBytes) return std::unexpected(Failure(Fault::reference_too_long));
   std::vector<Part> parts;
   std::size_t start = 0;
   for (;;) {
     const auto comma = text.find(',', start);
     const std::string_view piece = text.substr(start, comma == std::string_view::npos ? comma : comma - start);
     if (parts.size() == kMaxReferenceParts) {
-      return std::unexpected("La referencia tiene demasiadas partes (el máximo es " +
-                             std::to_string(kMaxReferenceParts) + ").");
+      return std::unexpected(Failure(Fault::reference_too_many_parts, {}, {}, kMaxReferenceParts));
     }
     const auto dash = piece.find('-');
     auto first = read_point(piece.substr(0, dash));

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "bible/failure.hpp"
+
 namespace orvela::bible {
 
 // Longest reference taken, in bytes, and most parts in one reference.
@@ -41,8 +43,8 @@ struct Part {
   Point end;  // the same as start when the part is one point
 };
 
-// The parts of `text`, or the refusal text naming it.
-std::expected<std::vector<Part>, std::string> parse_reference(std::string_view text);
+// The parts of `text`, or why they cannot be read.
+std::expected<std::vector<Part>, Failure> parse_reference(std::string_view text);
 
 // `text` as a refusal may quote it: control characters dropped, invalid UTF-8 repaired, cut to a
 // few dozen characters.

@@ -6,13 +6,6 @@ namespace orvela::bible {
 
 namespace {
 
-std::string count_text(std::size_t n, std::string_view one, std::string_view many) {
-  std::string out = std::to_string(n);
-  out += ' ';
-  out += n == 1 ? one : many;
-  return out;
-}
-
 // Verses before `at` in the whole canon: orders two places and counts a range.
 std::uint64_t ordinal(const Canon& canon, const VerseRef& at) {
   std::uint64_t n = 0;
@@ -23,37 +16,35 @@ std::uint64_t ordinal(const Canon& canon, const VerseRef& at) {
   return n + static_cast<std::uint64_t>(at.verse);
 }
 
-std::string missing_book(const Point& p, std::string_view version, const NameElsewhere& elsewhere) {
+Failure missing_book(const Point& p, const NameElsewhere& elsewhere) {
   if (elsewhere) {
-    if (auto name = elsewhere(p.book)) return *name + " no está en la Biblia " + std::string(version) + ".";
+    if (auto name = elsewhere(p.book)) return Failure(Fault::book_not_in_bible, *name);
   }
-  return "El libro «" + quoted(p.book) + "» no existe.";
+  return Failure(Fault::book_unknown, quoted(p.book));
 }
 
 // The first verse a start point names, or the last one an end point names.
-std::expected<VerseRef, std::string> locate(const Canon& canon, const Point& p, bool is_end, std::string_view version,
-                                            const NameElsewhere& elsewhere) {
+std::expected<VerseRef, Failure> locate(const Canon& canon, const Point& p, bool is_end,
+                                        const NameElsewhere& elsewhere) {
   const auto index = canon.find(p.book);
-  if (!index) return std::unexpected(missing_book(p, version, elsewhere));
+  if (!index) return std::unexpected(missing_book(p, elsewhere));
   const CanonBook& book = canon.books[*index];
   const auto chapters = book.verses.size();
-  if (chapters == 0) return std::unexpected(book.name + " no está en la Biblia " + std::string(version) + ".");
+  if (chapters == 0) return std::unexpected(Failure(Fault::book_not_in_bible, book.name));
   VerseRef at{.book = *index};
   if (!p.has_chapter) {
     at.chapter = is_end ? static_cast<int>(chapters) : 1;
   } else if (p.chapter.value == 0 || p.chapter.value > chapters) {
-    return std::unexpected(book.name + " tiene " + count_text(chapters, "capítulo", "capítulos") +
-                           ": no hay capítulo " + p.chapter.digits + ".");
+    return std::unexpected(Failure(Fault::chapter_out_of_range, book.name, p.chapter.digits, chapters));
   } else {
     at.chapter = static_cast<int>(p.chapter.value);
   }
   const auto verses = static_cast<std::size_t>(book.verses[static_cast<std::size_t>(at.chapter) - 1]);
   if (!p.has_verse) {
     at.verse = is_end ? static_cast<int>(verses) : 1;
-    if (verses == 0) return std::unexpected(place_text(book, at.chapter) + " no tiene versículos.");
+    if (verses == 0) return std::unexpected(Failure(Fault::chapter_without_verses, place_text(book, at.chapter)));
   } else if (p.verse.value == 0 || p.verse.value > verses) {
-    return std::unexpected(place_text(book, at.chapter) + " tiene " + count_text(verses, "versículo", "versículos") +
-                           ": no hay versículo " + p.verse.digits + ".");
+    return std::unexpected(Failure(Fault::verse_out_of_range, place_text(book, at.chapter), p.verse.digits, verses));
   } else {
     at.verse = static_cast<int>(p.verse.value);
   }
@@ -101,8 +92,12 @@ std::string place_text(const CanonBook& book, int chapter, int verse) {
   return out;
 }
 
-std::expected<std::vector<VerseRef>, std::string> resolve(const Canon& canon, const std::vector<Part>& parts,
-                                                          std::string_view version, const NameElsewhere& elsewhere) {
+std::expected<std::vector<VerseRef>, Failure> resolve(const Canon& canon, const std::vector<Part>& parts,
+                                                      std::string_view version, const NameElsewhere& elsewhere) {
+  auto fail = [version](Failure f) {
+    f.version = std::string(version);
+    return std::unexpected(std::move(f));
+  };
   struct Span {
     VerseRef first;
     VerseRef last;
@@ -110,21 +105,19 @@ std::expected<std::vector<VerseRef>, std::string> resolve(const Canon& canon, co
   std::vector<Span> spans;
   std::uint64_t total = 0;
   for (const Part& part : parts) {
-    auto first = locate(canon, part.start, false, version, elsewhere);
-    if (!first) return std::unexpected(std::move(first.error()));
-    auto last = locate(canon, part.end, true, version, elsewhere);
-    if (!last) return std::unexpected(std::move(last.error()));
+    auto first = locate(canon, part.start, false, elsewhere);
+    if (!first) return fail(std::move(first.error()));
+    auto last = locate(canon, part.end, true, elsewhere);
+    if (!last) return fail(std::move(last.error()));
     const auto from = ordinal(canon, *first);
     const auto to = ordinal(canon, *last);
     if (to < from) {
-      return std::unexpected("El final del pasaje (" + place_text(canon.books[last->book], last->chapter, last->verse) +
-                             ") va antes de su comienzo (" +
-                             place_text(canon.books[first->book], first->chapter, first->verse) + ").");
+      return fail(Failure(Fault::ends_before_start, place_text(canon.books[last->book], last->chapter, last->verse),
+                          place_text(canon.books[first->book], first->chapter, first->verse)));
     }
     total += to - from + 1;
     if (total > kMaxPassageVerses) {
-      return std::unexpected("El pasaje es demasiado largo: el máximo es " + std::to_string(kMaxPassageVerses) +
-                             " versículos.");
+      return fail(Failure(Fault::passage_too_long, {}, {}, kMaxPassageVerses));
     }
     spans.push_back({*first, *last});
   }

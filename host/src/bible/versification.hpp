@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bible/failure.hpp"
 #include "bible/reference.hpp"
 
 namespace orvela::bible {
@@ -39,11 +40,10 @@ struct VerseRef {
 // The name of a book this Bible lacks but another versification has ("Tobías"), if any.
 using NameElsewhere = std::function<std::optional<std::string>(std::string_view osis)>;
 
-// Every verse of `parts` in order, or the Spanish text naming what does not exist. `version`
-// names the Bible in the texts ("RV1909").
-std::expected<std::vector<VerseRef>, std::string> resolve(const Canon& canon, const std::vector<Part>& parts,
-                                                          std::string_view version,
-                                                          const NameElsewhere& elsewhere = {});
+// Every verse of `parts` in order, or the failure naming what does not exist. `version` names
+// the Bible in the texts ("RV1909").
+std::expected<std::vector<VerseRef>, Failure> resolve(const Canon& canon, const std::vector<Part>& parts,
+                                                      std::string_view version, const NameElsewhere& elsewhere = {});
 
 // "Juan 3:16", "Juan 3", "Juan": how the texts write a place.
 std::string place_text(const CanonBook& book, int chapter = 0, int verse = 0);

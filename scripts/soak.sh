@@ -32,7 +32,7 @@ dict_for() {
 replay() {
   build_fuzz
   for t in "${TARGETS[@]}"; do
-    printf '%-18s ' "$t"
+    printf '%-22s ' "$t"
     "$FUZZ_BUILD/fuzz/$t" -runs=0 "$CORPORA/$t" 2>&1 | grep -E '^#[0-9]+[[:space:]]+DONE' | tr -s '\t ' ' ' \
       || { echo "seed replay of $t failed"; "$FUZZ_BUILD/fuzz/$t" -runs=0 "$CORPORA/$t"; exit 1; }
   done
@@ -91,7 +91,7 @@ log ""
 log "## libFuzzer + ASan/UBSan, ${FUZZ_SECONDS}s per target"
 build_fuzz >/dev/null
 mkdir -p "$FUZZ_BUILD/artifacts"
-printf '%-18s %12s %10s %8s %8s  %s\n' target runs exec/s cov corpus result | tee -a "$out"
+printf '%-22s %12s %10s %8s %8s  %s\n' target runs exec/s cov corpus result | tee -a "$out"
 for t in "${TARGETS[@]}"; do
   work="$FUZZ_BUILD/corpus/$t"
   mkdir -p "$work"
@@ -110,7 +110,7 @@ for t in "${TARGETS[@]}"; do
   last=$(grep -E '^#[0-9]+' "$fuzz_log" | tail -1 || true)
   cov=$(sed -n 's/.*cov: \([0-9]*\).*/\1/p' <<<"$last")
   corp=$(sed -n 's/.*corp: \([0-9]*\)\/.*/\1/p' <<<"$last")
-  printf '%-18s %12s %10s %8s %8s  %s\n' "$t" "${runs:-?}" "${speed:-?}" "${cov:-?}" "${corp:-?}" "$result" | tee -a "$out"
+  printf '%-22s %12s %10s %8s %8s  %s\n' "$t" "${runs:-?}" "${speed:-?}" "${cov:-?}" "${corp:-?}" "$result" | tee -a "$out"
 done
 
 log ""

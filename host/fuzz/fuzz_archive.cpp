@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "audio_pack/audio_pack.hpp"
+#include "audio_pack/failure.hpp"
 #include "support/fake_app.hpp"
 
 namespace {
@@ -67,10 +68,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static test::FakeAppHandle app;
   app.clear_events();
   const auto r = audio_pack::extract_zip_into_dir(app, zip, library);
-  if (!r) check(promised(r.error(), library.string()));
+  const std::string failure = r ? std::string() : audio_pack::text_of(r.error());
+  if (!r) check(promised(failure, library.string()));
   // An archive refused as a whole (entries sharing bytes or lying outside the file, data no
   // reader here can inflate) leaves not even a folder.
-  if (!r && refused_whole(r.error())) check(!fs::exists(library));
+  if (!r && refused_whole(failure)) check(!fs::exists(library));
 
   for (const auto& e : fs::recursive_directory_iterator(root)) {
     const fs::path rel = fs::relative(e.path(), root);

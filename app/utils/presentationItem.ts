@@ -47,6 +47,11 @@ export type ItemAudio = {
   number: number
   mp3Filename: string
   hasAcapella: boolean
+} | {
+  /** An own song's recording, kept in its library. */
+  source: 'song-recording'
+  songId: string
+  type: string
 }
 
 export interface PresentationItem {

@@ -113,3 +113,32 @@ test('a deleted song comes back with "Deshacer"', async ({ page }) => {
   await page.reload()
   await expect(list(page).getByRole('button', { name: /Para borrar/ })).toBeVisible()
 })
+
+test('an own song is found by the list search, marked "Propio", shown on the stage and planned', async ({ page }) => {
+  const { xml } = fixtures()
+  await page.goto('/cantos')
+  await importFiles(page, [xml])
+  await expect(page.getByTestId('import-report')).toContainText('Se importó 1 canto.')
+
+  await page.goto('/online')
+  await page.locator('#searchHymn').fill('corazón entona')
+  const hit = page.getByTestId('song-result')
+  await expect(hit).toContainText('Propio')
+  await expect(hit).toContainText('Cuán grande es Él')
+  await expect(page.getByTestId('results').getByRole('listitem').first()).toHaveAttribute('data-testid', 'song-result')
+  await hit.getByRole('link').click()
+
+  await expect(page).toHaveURL(/\/cantos\/canto\?id=/)
+  await expect(page.getByTestId('title-card')).toContainText('Cuán grande es Él')
+  await page.keyboard.press('ArrowRight')
+  await expect(page.getByTestId('lyric-block')).toContainText('al contemplar los cielos')
+  await page.keyboard.press('ArrowRight')
+  await expect(page.getByTestId('lyric-block')).toContainText('Mi corazón entona la canción')
+
+  await page.getByRole('button', { name: 'Añadir al culto' }).click()
+  await expect(page.getByRole('button', { name: 'Quitar del culto' })).toBeVisible()
+  await page.goto('/online')
+  await expect(page.getByText('Cuán grande es Él').first()).toBeVisible()
+  await page.reload()
+  await expect(page.getByText('Se quitaron del orden del culto')).toHaveCount(0)
+})

@@ -1,0 +1,78 @@
+import { describe, expect, it } from 'vitest'
+import { itemLine, leaveOutSteps, shownStep } from '../../../app/utils/presentationItem'
+import { filterHymns, rankHymns } from '../../../app/utils/search'
+import type { Song } from '../../../app/utils/song'
+import { songItem, songPath } from '../../../app/utils/songItem'
+import { isSongHit, songSearchEntries } from '../../../app/utils/songSearch'
+import { cue, sampleHymn } from './hymnFixture'
+
+function song(extra: Partial<Song> = {}): Song {
+  return {
+    id: 'c0ffee',
+    title: 'Dios es amor',
+    author: '',
+    copyright: '',
+    parts: [{ name: 'v1', lines: ['Dios es amor', 'y en amor vive'] }, { name: 'c', lines: ['Aleluya'] }, { name: 'v2', lines: ['El que ama'] }],
+    order: ['v1', 'c', 'v2', 'c'],
+    timings: null,
+    recording: null,
+    createdAt: '',
+    updatedAt: '',
+    ...extra,
+  }
+}
+
+describe('songItem', () => {
+  it('gives the stage the parts in sung order, stepped by hand without a marked recording', () => {
+    const item = songItem(song())
+    expect(item.ref).toEqual({ kind: 'song', id: 'c0ffee' })
+    expect(item.parts.map(p => [p.label, p.refrain, p.verse])).toEqual([['Estrofa 1', false, 1], ['Coro', true, undefined], ['Estrofa 2', false, 2]])
+    expect(item.steps).toEqual([{ part: 0, at: null }, { part: 1, at: null }, { part: 2, at: null }, { part: 1, at: null }])
+    expect(item.audio).toBeNull()
+    expect(itemLine(item, shownStep(item, 0)!)).toBe('Aleluya')
+  })
+
+  it('times the steps from the marks of its recording', () => {
+    const cues = [cue(1, 1, 2, 'Dios')]
+    const item = songItem(song({
+      recording: { file: 'c0ffee-1.ogg', type: 'audio/ogg', name: 'e.ogg', size: 1 },
+      timings: { cues, starts: [1, 8, 12, 20] },
+    }))
+    expect(item.steps.map(s => s.at)).toEqual([1, 8, 12, 20])
+    expect(item.cues).toBe(cues)
+    expect(item.audio).toEqual({ source: 'song-recording', songId: 'c0ffee', type: 'audio/ogg' })
+    // Marks made for another order time nothing.
+    expect(songItem(song({ recording: item.audio && { file: 'x', type: 'audio/ogg', name: '', size: 1 }, timings: { cues, starts: [1, 8] } })).steps.every(s => s.at === null)).toBe(true)
+  })
+
+  it('leaves out a verse as the plan does for hymns', () => {
+    const item = leaveOutSteps(songItem(song()), [2])
+    expect(item.steps.map(s => s.part)).toEqual([0, 1, -1, 1])
+  })
+
+  it('has a page of its own', () => {
+    expect(songPath('a b')).toBe('/cantos/canto?id=a%20b')
+  })
+})
+
+describe('own songs in the list search', () => {
+  const hymns = [sampleHymn()]
+  const entries = songSearchEntries([song(), song({ id: 'b', title: 'Cantad al Señor con gozo', parts: [{ name: 'v1', lines: ['Con júbilo'] }] })])
+
+  it('finds a song by its title and by any line, ranked with the hymns', () => {
+    const all = [...hymns, ...entries]
+    expect(filterHymns(all, 'en amor vive').map(h => h.title)).toEqual(['Dios es amor'])
+    const ranked = rankHymns(filterHymns(all, 'cantad al señor'), 'cantad al señor')
+    expect(ranked.map(h => [h.title, isSongHit(h)])).toEqual([['Cantad al Señor', false], ['Cantad al Señor con gozo', true]])
+  })
+
+  it('is never chosen by a typed number', () => {
+    expect(filterHymns([...hymns, ...entries], '0')).toEqual([])
+    expect(filterHymns([...hymns, ...entries], '7').map(h => h.title)).toEqual(['Cantad al Señor'])
+  })
+
+  it('keeps one record per song, so its texts are folded once', () => {
+    const s = song()
+    expect(songSearchEntries([s])[0]).toBe(songSearchEntries([s])[0])
+  })
+})

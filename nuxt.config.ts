@@ -63,6 +63,10 @@ export default defineNuxtConfig({
     '/online/**': { appLayout: false },
     '/sincronizar': { appLayout: false },
     '/proyeccion': { appLayout: false },
+    // The network companion's pages: a phone's remote, the stage display, the broadcast overlay.
+    '/remoto': { appLayout: false },
+    '/escenario': { appLayout: false },
+    '/superposicion': { appLayout: false },
   },
   // A page's own data is inside its HTML on a first load, not a second request that the page's
   // script must wait for (the desktop's web view cannot reuse a preload of it); client-side
@@ -73,7 +77,7 @@ export default defineNuxtConfig({
     output: { dir: process.env.ORVELA_OUTPUT_DIR || '.output' },
     prerender: {
       crawlLinks: false,
-      routes: ['/', '/data/indice.json', '/docs', '/docs/instalacion', '/contacto', '/terminos', '/online', '/sincronizar', '/proyeccion', '/orden-del-culto', '/200.html', '/404.html', ...hymnRoutes()],
+      routes: ['/', '/data/indice.json', '/docs', '/docs/instalacion', '/contacto', '/terminos', '/online', '/sincronizar', '/proyeccion', '/remoto', '/escenario', '/superposicion', '/orden-del-culto', '/200.html', '/404.html', ...hymnRoutes()],
     },
   },
   telemetry: false,

@@ -17,6 +17,7 @@ import {
 import { keyTarget, overlayOpen } from '~/utils/keyTarget'
 import { isTimed, itemKey, itemLine, shownStep, type PresentationItem } from '~/utils/presentationItem'
 import { scenePart, stageScene, type StageMessage } from '~/utils/stageMessage'
+import { useCompanionPresses } from './useCompanionPresses'
 import { sharedClock, useProjectionLink } from './useProjectionLink'
 import { useStageSettings } from './useStageSettings'
 
@@ -126,6 +127,14 @@ export function useLiveStage(player: LivePlayer) {
     }
     publish()
   }
+
+  // A control phone steps the parts and darkens the wall as these keys do.
+  useCompanionPresses({
+    nextPart: () => run('nextPart'),
+    previousPart: () => run('previousPart'),
+    toggleBlack: () => run('toggleBlack'),
+    toggleBlank: () => run('toggleBlank'),
+  })
 
   function onKeydown(event: KeyboardEvent) {
     if (event.defaultPrevented || event.isComposing || helpOpen.value || overlayOpen()) return

@@ -8,6 +8,7 @@ import type { Hymn, WordCue } from '~/utils/catalogue'
 import { buildSeekPlan, filterSequence, followSeekPlan } from '~/utils/seekPlan'
 import { wholeHymn, type PlanEntry } from '~/utils/servicePlan'
 import { overlayOpen, typingInField } from '~/utils/keyTarget'
+import { useCompanionPresses } from './useCompanionPresses'
 import { itemPath } from './usePlanItems'
 import { useServicePlan } from './useServicePlan'
 
@@ -106,6 +107,7 @@ export function usePlannedHymn(player: PlannedPlayer) {
     if (which === 'previous') openPrevious()
     else openNext()
   }
+  useCompanionPresses({ nextItem: openNext, previousItem: openPrevious })
   onMounted(() => window.addEventListener('keydown', onKeydown))
   onBeforeUnmount(() => window.removeEventListener('keydown', onKeydown))
 

@@ -47,6 +47,9 @@ function createLink() {
   const now = ref(sharedClock())
   let seq = 0
   let popup: Window | null = null
+  // Other followers of the stage (the network companion) get the very same messages.
+  const sinks = new Set<(message: ItemMessage | StageMessage) => void>()
+  const tell = (message: ItemMessage | StageMessage) => sinks.forEach(sink => sink(message))
 
   const webOpener: ProjectionOpener = {
     async open() {
@@ -97,13 +100,22 @@ function createLink() {
     lastItemText = text
     lastItem.value = plain
     // A plain copy: reactive proxies cannot be cloned into a message.
-    channel?.postMessage({ type: 'item', item: plain && JSON.parse(text) } satisfies ItemMessage)
+    const message = { type: 'item', item: plain && JSON.parse(text) } satisfies ItemMessage
+    channel?.postMessage(message)
+    tell(message)
   }
 
   function publish(message: Omit<StageMessage, 'seq'>) {
     const full = { ...message, seq: ++seq } as StageMessage
     last.value = full
     channel?.postMessage(full)
+    tell(full)
+  }
+
+  /** Every message published from now on also goes to `sink`; returns the function that stops it. */
+  function follow(sink: (message: ItemMessage | StageMessage) => void): () => void {
+    sinks.add(sink)
+    return () => sinks.delete(sink)
   }
 
   return {
@@ -116,6 +128,7 @@ function createLink() {
     open,
     publish,
     publishItem,
+    follow,
     useOpener(next: ProjectionOpener) { opener.value = next },
     async toggle() {
       if (open.value) await opener.value.close()

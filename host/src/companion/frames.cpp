@@ -9,7 +9,7 @@ namespace {
 
 constexpr std::array<std::string_view, 7> kActions = {"nextPart",    "previousPart", "nextItem",        "previousItem",
                                                       "toggleBlack", "toggleBlank",  "toggleLyricsOnly"};
-constexpr std::array<std::string_view, 2> kPublished = {"state", "context"};
+constexpr std::array<std::string_view, 3> kPublished = {"state", "item", "context"};
 
 }  // namespace
 

@@ -16,14 +16,14 @@ namespace orvela::companion {
 
 // Frames from a device larger than this are not read.
 inline constexpr std::size_t kMaxDeviceFrame = 1024;
-// What the operator's page may publish in one message.
-inline constexpr std::size_t kMaxPublished = std::size_t{256} * 1024;
+// What the operator's page may publish in one message (an item with its word timings).
+inline constexpr std::size_t kMaxPublished = std::size_t{1024} * 1024;
 
 // The press a device's frame asks for, when it is one a device of `role` may make:
 // {"type":"press","action":"nextPart"}. Every other frame is ignored.
 std::optional<std::string> press_action(std::string_view frame, Role role);
 
-// The kind of message the operator's page published ("state", "context"), or nullopt when it
+// The kind of message the operator's page published ("state", "item", "context"), or nullopt when it
 // is not one the devices are sent.
 std::optional<std::string> published_kind(const nlohmann::json& message);
 

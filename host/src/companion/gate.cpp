@@ -10,8 +10,7 @@ namespace orvela::companion {
 namespace {
 
 constexpr std::array<std::string_view, 3> kPages = {"/remoto", "/escenario", "/superposicion"};
-constexpr std::array<std::string_view, 5> kFiles = {"/data/himnos.json", "/favicon.ico", "/icon.svg", "/icon-32.png",
-                                                    "/icon-192.png"};
+constexpr std::array<std::string_view, 4> kFiles = {"/favicon.ico", "/icon.svg", "/icon-32.png", "/icon-192.png"};
 
 bool plain_segment(std::string_view s) {
   return !s.empty() && s.front() != '.' && std::all_of(s.begin(), s.end(), [](char c) {
@@ -31,15 +30,6 @@ bool plain_path(std::string_view rest) {
   return true;
 }
 
-bool is_timing_file(std::string_view path) {
-  constexpr std::string_view dir = "/srt/";
-  constexpr std::string_view ext = ".srt";
-  if (!path.starts_with(dir) || !path.ends_with(ext)) return false;
-  const auto digits = path.substr(dir.size(), path.size() - dir.size() - ext.size());
-  return !digits.empty() && digits.size() <= 4 &&
-         std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
 }  // namespace
 
 std::optional<std::string> companion_asset(std::string_view path) {
@@ -50,9 +40,7 @@ std::optional<std::string> companion_asset(std::string_view path) {
     if (rest == "/_payload.json") return std::string(path);
   }
   if (path.starts_with("/_nuxt/") && plain_path(path.substr(7))) return std::string(path);
-  if (std::find(kFiles.begin(), kFiles.end(), path) != kFiles.end() || is_timing_file(path)) {
-    return std::string(path);
-  }
+  if (std::find(kFiles.begin(), kFiles.end(), path) != kFiles.end()) return std::string(path);
   return std::nullopt;
 }
 

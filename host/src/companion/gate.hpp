@@ -21,8 +21,8 @@ inline constexpr std::string_view kProtocol = "orvela";
 inline constexpr std::string_view kTokenProtocolPrefix = "token.";
 
 // The UI file a path may be answered with, or nullopt: the companion's own pages and the
-// build's scripts, styles and fonts, the hymn texts and their word timings. Nothing else of the
-// UI, and nothing on disk, is ever served.
+// build's scripts, styles, fonts and icons. The words reach the devices in the operator's
+// messages; nothing else of the UI (not even the catalogue), and nothing on disk, is served.
 std::optional<std::string> companion_asset(std::string_view path);
 
 // The token offered in a Sec-WebSocket-Protocol list ("orvela, token.abc"), or "".

@@ -10,6 +10,9 @@ export default {
     'scripts/e2e/*.mjs',
     'scripts/site/screenshots.mjs',
     'test/e2e/desktop/*.test.mjs',
+    // Started inside a network namespace by the companion's test and bench (ip netns exec).
+    'test/e2e/desktop/companion/across-hosts.mjs',
+    'bench/companion/inside.mjs',
   ],
   project: ['**/*.{ts,mts,mjs,vue}', '!host/**', '!public/**', '!data/**'],
   ignoreDependencies: [
@@ -23,5 +26,5 @@ export default {
     'lighthouse',
   ],
   // Debian programs (scripts/apt-packages.txt), not npm packages.
-  ignoreBinaries: ['cmake', 'sox', 'lame', 'dbus-daemon', 'import', 'convert', 'mogrify', 'xwininfo', 'xprop', 'findmnt', 'pulseaudio', 'pactl', 'parec', 'xrandr'],
+  ignoreBinaries: ['cmake', 'sox', 'lame', 'dbus-daemon', 'import', 'convert', 'mogrify', 'xwininfo', 'xprop', 'findmnt', 'pulseaudio', 'pactl', 'parec', 'xrandr', 'ip'],
 } satisfies KnipConfig

@@ -109,6 +109,7 @@ function measure() {
   step('Enter to playing', () => run('node', ['bench/enter-to-play.mjs']))
   step('memory', () => run('node', ['bench/memory.mjs'], { RUNS: process.env.RUNS_MEMORY ?? '3' }))
   step('projection', () => run('node', ['bench/projection.mjs'], { RUNS: process.env.RUNS_PROJECTION ?? '3' }))
+  step('network companion', () => run('node', ['bench/companion.mjs']))
   step('search and lyric engine', () => run('npx', ['vitest', 'bench', '--run', '--project', 'unit']))
   step('web build', () => run('node', ['bench/web.mjs']))
 }
@@ -116,7 +117,8 @@ function measure() {
 // The table.
 const rows = existsSync(ROWS) ? readFileSync(ROWS, 'utf8').trim().split('\n').filter(Boolean).map(l => JSON.parse(l)) : []
 const order = ['Asset scheme (host)', 'Audio library (host)', 'Bridge (real window)', 'Lyric stage (real window)',
-  'Start and memory (real window)', 'Projection (real windows, two monitors)', 'Web (Chromium)']
+  'Start and memory (real window)', 'Projection (real windows, two monitors)',
+  'Network companion (real window, phone in another namespace)', 'Web (Chromium)']
 const groupRank = g => (order.indexOf(g) + 1 || order.length + 1)
 rows.sort((a, b) => groupRank(a.group) - groupRank(b.group))
 

@@ -3,6 +3,9 @@
 // paired devices.
 #include <array>
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+
 #include "bridge/contract.hpp"
 #include "companion/address.hpp"
 #include "companion/frames.hpp"
@@ -149,6 +152,10 @@ void Companion::open_socket(SoupServerMessage* msg, SoupWebsocketConnection* soc
   const std::uint64_t id = next_connection_++;
   Connection c{retain(socket), peer(msg), {}, pairing};
   soup_websocket_connection_set_keepalive_interval(socket, kKeepaliveSeconds);
+  // Small frames go out at once: waiting to fill a packet held a state up to 40 ms behind the
+  // one before it (Nagle's algorithm against the phone's delayed acknowledgement).
+  if (GSocket* tcp = soup_server_message_get_socket(msg))
+    g_socket_set_option(tcp, IPPROTO_TCP, TCP_NODELAY, 1, nullptr);
   soup_websocket_connection_set_max_incoming_payload_size(socket, companion::kMaxDeviceFrame * 4);
   g_signal_connect(socket, "message", G_CALLBACK(+[](SoupWebsocketConnection* s, gint, GBytes* message, gpointer self) {
                      static_cast<Companion*>(self)->received(s, message);

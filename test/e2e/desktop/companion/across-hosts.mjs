@@ -3,6 +3,7 @@
 // a private network, an outsider in a third on a public address. Each step prints "ok - …";
 // any failure exits non-zero.
 import assert from 'node:assert/strict'
+import { execFileSync } from 'node:child_process'
 import { mkdirSync, readFileSync, writeFileSync, rmSync } from 'node:fs'
 import { createServer } from 'node:net'
 import { join } from 'node:path'
@@ -81,10 +82,18 @@ try {
     if (!out.ok) throw new Error(`${command}: ${out.e}`)
     return out.v
   }
-  const click = async (selector) => {
-    const el = await app.sessionRequest('POST', '/element', { using: 'css selector', value: selector })
-    await app.sessionRequest('POST', `/element/${Object.values(el)[0]}/click`, {})
-  }
+  // A dialog opening or closing over the element holds the click back until it is done.
+  const click = selector => until(async () => {
+    try {
+      const el = await app.sessionRequest('POST', '/element', { using: 'css selector', value: selector })
+      await app.sessionRequest('POST', `/element/${Object.values(el)[0]}/click`, {})
+      return true
+    }
+    catch (error) {
+      if (/not interactable|no such element|stale/.test(String(error))) return false
+      throw error
+    }
+  }, `${selector} takes a click`)
   const keys = async (...values) => app.sessionRequest('POST', '/actions', {
     actions: [{ type: 'key', id: 'k', actions: values.flatMap(value => [{ type: 'keyDown', value }, { type: 'keyUp', value }]) }],
   })
@@ -179,6 +188,46 @@ try {
   step('a press on the phone steps the part on the wall, and the phone shows the same part')
   if (SHOTS) await phone.screenshot({ path: join(SHOTS, 'remoto-telefono.png') })
 
+  // ---- the broadcast overlay: the wall's lines over a transparent page ----
+  const { token: castToken } = await host('add_broadcast_device')
+  const cast = await (await browser.newContext({ viewport: { width: 1920, height: 1080 } })).newPage()
+  await cast.goto(`${base}/superposicion?estilo=tercio#t=${castToken}`)
+  const lines = (await cast.getByTestId('overlay-lines').textContent()).replace(/\s+/g, ' ').trim()
+  assert.ok(lines && shown[1].includes(lines), `the overlay's "${lines}" is on the wall`)
+  const band = await cast.getByTestId('overlay-lines').boundingBox()
+  const shot = join(xdg.root, 'overlay.png')
+  await cast.screenshot({ path: shot, omitBackground: true })
+  const alpha = (...ops) => Number(execFileSync('convert', [shot, '-alpha', 'extract', ...ops, '-format', '%[fx:maxima]', 'info:'], { encoding: 'utf8' }))
+  const [x0, y0, x1, y1] = [band.x, band.y, band.x + band.width, band.y + band.height].map(Math.round)
+  assert.equal(alpha('-fill', 'black', '-draw', `rectangle ${x0 - 1},${y0 - 1} ${x1 + 1},${y1 + 1}`), 0, 'alpha 0 outside the lines')
+  assert.ok(alpha('-crop', `${x1 - x0}x${y1 - y0}+${x0}+${y0}`) > 0.5, 'the lines are drawn')
+  if (SHOTS) {
+    execFileSync('convert', ['-size', '1920x1080', 'gradient:#3b5b7a-#a07040', '-fill', '#2a3a2a', '-draw', 'rectangle 0,700 1920,1080', shot, '-composite', join(SHOTS, 'superposicion-sobre-imagen.png')])
+  }
+  step('the overlay shows the wall\'s lines; outside them its page is fully transparent')
+
+  // ---- the stage display: the same part, the operator's message until it is cleared ----
+  const platform = await (await browser.newContext({ viewport: { width: 1280, height: 720 } })).newPage()
+  await platform.goto(`${base}/escenario`)
+  await platform.getByTestId('device-name').fill('Pantalla del escenario')
+  await platform.getByTestId('device-pair').click()
+  await app.waitFor(() => document.querySelector('[data-testid=pairing-request]')?.textContent.includes('Pantalla del escenario'))
+  await click('[data-testid=pairing-allow]')
+  await until(async () => (await platform.getByTestId('stage-current').textContent().catch(() => '')).replace(/\s+/g, ' ').trim() === shown[1], 'the stage display shows the wall\'s part')
+  await app.waitFor(() => !!document.querySelector('[data-testid=control-bar] [data-testid=companion-open]'))
+  await click('[data-testid=control-bar] [data-testid=companion-open]')
+  const note = await app.sessionRequest('POST', '/element', { using: 'css selector', value: 'input[aria-label="Mensaje para el escenario"]' })
+  await app.sessionRequest('POST', `/element/${Object.values(note)[0]}/value`, { text: 'Repetir el coro\uE007' })
+  await platform.getByTestId('stage-note').filter({ hasText: 'Repetir el coro' }).waitFor()
+  await phone.getByTestId('press-nextPart').click()
+  await until(async () => (await onWall()) !== shown[1], 'the wall steps on')
+  assert.equal(await platform.getByTestId('stage-note').textContent(), 'Repetir el coro', 'the message stays')
+  if (SHOTS) await platform.screenshot({ path: join(SHOTS, 'escenario-mensaje.png') })
+  await click('[data-testid=companion-panel] form button[type=button]')
+  await platform.getByTestId('stage-note').waitFor({ state: 'detached' })
+  await keys('\uE00C')
+  step('the stage display shows the wall\'s part and the operator\'s message until it is cleared')
+
   // ---- nothing of the library, the host commands or the user's files ----
   const enc = encodeURIComponent(TRACK)
   const probes = [
@@ -233,15 +282,16 @@ try {
   assert.equal(curl(PHONE_NS, `${base}/remoto`).status, 200, 'the paired phone\'s address is not silenced')
   step('an unpaired device, a foreign origin and guessed tokens are refused; five refusals silence that address')
 
-  // ---- "Quitar" cuts the phone off ----
-  await click('[data-testid=companion-open]')
+  // ---- "Quitar" cuts the phone off, from the hymn page's bar ----
+  await app.waitFor(() => !!document.querySelector('[data-testid=control-bar] [data-testid=companion-open]'))
+  await click('[data-testid=control-bar] [data-testid=companion-open]')
   await app.waitFor(() => !!document.querySelector('[data-testid=companion-devices]'))
   const cut = Date.now()
   await click('[data-testid=companion-devices] button[aria-label="Quitar Teléfono del director"]')
   await phone.getByTestId('device-notice').filter({ hasText: 'quitó este dispositivo' }).waitFor({ timeout: 10_000 })
   const cutMs = Date.now() - cut
   assert.equal(curl(PHONE_NS, `${base}/ws`, { headers: { Authorization: `Bearer ${token}` } }).status, 401)
-  assert.deepEqual((await host('get_companion')).devices, [])
+  assert.deepEqual((await host('get_companion')).devices.map(d => d.name).sort(), ['Pantalla del escenario', 'Transmisión'])
   step(`"Quitar" closed the phone's connection (seen on the phone ${cutMs} ms after the click); its token opens nothing`)
 
   await host('disable_companion')

@@ -1,15 +1,16 @@
-// The player's one audio element, mirrored into refs: its event handlers only write the refs, and
-// the element is driven solely through setPlaying, seek, setVolume and setMuted. A position, and
-// whether to play on, can be carried over to the next track: it is restored once that track's
-// metadata is read. `displayTime` is the clock the stage draws: read every frame while playing,
-// and held at the carried position while another track loads.
+// A player's audio element: mirrored into refs (useElementMirror), driven solely through
+// setPlaying, seek, setVolume and setMuted, and given each new address as it comes. A position,
+// and whether to play on, can be carried over to the next track: it is restored once that track's
+// metadata is read. `displayTime` is the clock the stage draws (useStageClock).
 //
-//   const player = useAudioElement(audio, { src, cues, canPlay, onLoaded, onSourceError })
-import { onBeforeUnmount, onMounted, reactive, ref, toRefs, watch, type Ref } from 'vue'
+//   const player = useAudioElement(audio, { src, cues, canPlay, onLoaded, onSourceError, tag })
+import { onBeforeUnmount, onMounted, toRefs, watch, type Ref } from 'vue'
 import type { WordCue } from '~/utils/catalogue'
-import { followClock, isInterruptedPlay, landingPosition, MIRRORED_EVENTS, mirrorEvent, type ElementState } from '~/utils/audioElement'
+import { isInterruptedPlay, landingPosition } from '~/utils/audioElement'
 import { trackLength } from '~/utils/playback'
 import { loadAddress, loadedAddress, onAddressError } from '~/utils/playerElement'
+import { useElementMirror } from './useElementMirror'
+import { useStageClock } from './useStageClock'
 
 export function useAudioElement(audio: Readonly<Ref<HTMLAudioElement | null>>, options: {
   /** The address to play; a new one is loaded at once, an empty one is ignored. */
@@ -21,22 +22,16 @@ export function useAudioElement(audio: Readonly<Ref<HTMLAudioElement | null>>, o
   onLoaded: () => void
   /** The address given to the element could not be loaded. */
   onSourceError: () => void
+  /** The component whose warnings these are ("PlayHymn"). */
+  tag: string
 }) {
-  const state = reactive<ElementState>({
-    currentTime: 0,
-    duration: 0,
-    bufferedEnd: 0,
-    playing: false,
-    ended: false,
-    shouldPlay: false,
-    volume: 1,
-    muted: false,
-  })
-  const displayTime = ref(0)
+  const { state, readElement } = useElementMirror(audio, { cues: options.cues, onLoadedMetadata })
   // The position to restore on the next track, and whether to play on there.
   let carried: number | null = null
   let resume = false
   let appliedUrl = ''
+  const clock = useStageClock(audio, state, { carried: () => carried })
+  const { displayTime } = clock
 
   function setPlaying(value: boolean) {
     if (value && !options.canPlay()) return
@@ -54,7 +49,7 @@ export function useAudioElement(audio: Readonly<Ref<HTMLAudioElement | null>>, o
 
   function onPlaybackError(err: unknown) {
     if (isInterruptedPlay(err)) return
-    console.warn('[PlayHymn] Reproductor en pausa:', err)
+    console.warn(`[${options.tag}] Reproductor en pausa:`, err)
     setPlaying(false)
   }
 
@@ -98,7 +93,7 @@ export function useAudioElement(audio: Readonly<Ref<HTMLAudioElement | null>>, o
 
   /** Another track from its start: nothing carried over. */
   function restart() {
-    stopLoop()
+    clock.stop()
     displayTime.value = 0
     carried = null
     resume = false
@@ -113,18 +108,11 @@ export function useAudioElement(audio: Readonly<Ref<HTMLAudioElement | null>>, o
     // A track loaded (and maybe started) before this player existed is taken over as it is.
     if (loadedAddress(el) === url) {
       unlisten = onAddressError(el, options.onSourceError)
+      displayTime.value = el.currentTime
       readElement(el)
       return
     }
     unlisten = loadAddress(el, url, options.onSourceError)
-  }
-
-  /** Takes over what the element already is: its clock, length, and whether it plays. */
-  function readElement(el: HTMLAudioElement) {
-    for (const name of ['timeupdate', 'progress', 'volumechange'] as const) Object.assign(state, mirrorEvent(name, el, options.cues()))
-    if (!el.paused) Object.assign(state, mirrorEvent('playing', el, options.cues()), { shouldPlay: true })
-    displayTime.value = el.currentTime
-    if (el.readyState >= HTMLMediaElement.HAVE_METADATA) onLoadedMetadata(el)
   }
 
   /** Loads the current address again: a new media pipeline for the same track. */
@@ -153,63 +141,18 @@ export function useAudioElement(audio: Readonly<Ref<HTMLAudioElement | null>>, o
     }
   }
 
-  let frame = 0
-  function tick() {
-    if (audio.value) displayTime.value = audio.value.currentTime
-    frame = requestAnimationFrame(tick)
-  }
-  function startLoop() {
-    if (!frame) frame = requestAnimationFrame(tick)
-  }
-  function stopLoop() {
-    if (frame) cancelAnimationFrame(frame)
-    frame = 0
-  }
-
-  watch(() => state.currentTime, (t) => {
-    // While another track loads, the stage stays at the position it will resume from.
-    if (carried !== null) return
-    displayTime.value = followClock(displayTime.value, t, state.playing)
-  })
-
-  watch(() => state.playing, (now) => {
-    const el = audio.value
-    if (now) {
-      if (el) displayTime.value = el.currentTime
-      startLoop()
-    }
-    else {
-      stopLoop()
-      if (el) displayTime.value = carried ?? el.currentTime
-    }
-  })
-
   watch(options.cues, () => {
     if (audio.value) state.duration = trackLength(audio.value.duration, options.cues())
   })
 
-  const listeners: [string, EventListener][] = []
   onMounted(() => {
     const el = audio.value!
     el.volume = state.volume
     el.muted = state.muted
-    for (const name of MIRRORED_EVENTS) {
-      const listener = () => {
-        Object.assign(state, mirrorEvent(name, el, options.cues()))
-        if (name === 'loadedmetadata') onLoadedMetadata(el)
-      }
-      el.addEventListener(name, listener)
-      listeners.push([name, listener])
-    }
     watch(options.src, load, { immediate: true, flush: 'sync' })
   })
 
-  onBeforeUnmount(() => {
-    stopLoop()
-    unlisten()
-    const el = audio.value
-    if (el) for (const [name, listener] of listeners) el.removeEventListener(name, listener)
-  })
+  onBeforeUnmount(() => unlisten())
 
   return {
     ...toRefs(state),

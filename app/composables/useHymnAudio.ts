@@ -253,11 +253,6 @@ export function useHymnAudio() {
     return await readTrack(rendition, filename)
   }
 
-  /** Object URL of the local track, or null; the caller revokes it when done. */
-  async function loadHymnAudioBlobUrl(hymn: TrackOf, rendition: Rendition, number = 0): Promise<string | null> {
-    return (await loadHymnAudio(hymn, rendition, number))?.url ?? null
-  }
-
   /**
    * Starts reading the local track of `rendition` of the hymn the user is about to open (the one
    * its page will play), so that opening it only has to start playback; `null` drops what was
@@ -290,5 +285,5 @@ export function useHymnAudio() {
     ahead = a
   }
 
-  return { isDesktopHost, audioBase, audioUrl, loadHymnAudio, loadHymnAudioBlobUrl, readAhead }
+  return { isDesktopHost, audioUrl, loadHymnAudio, readAhead }
 }

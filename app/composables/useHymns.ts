@@ -1,11 +1,10 @@
-// The UI's one access point to the hymn catalogue (and, through useHymnAudio, to hymn audio): the
-// catalogue is loaded once per page load in the browser (never while prerendering) and shared
-// under "himnos-data".
+// The hymn catalogue: loaded once per page load in the browser (never while prerendering) and
+// shared under "himnos-data". Pages that draw from their own records (the list's index, a hymn
+// page's payload) take it later or not at all; hymn audio is useHymnAudio's.
 import { computed, onMounted } from 'vue'
 import type { NuxtApp } from '#app'
 import { useAsyncData } from '#imports'
 import { emptyCatalogue, parseOwnJson, type Hymn, type HymnCatalogue } from '~/utils/catalogue'
-import { useHymnAudio } from '~/composables/useHymnAudio'
 
 const CATALOGUE_KEY = 'himnos-data'
 const CATALOGUE_URL = '/data/himnos.json'
@@ -36,8 +35,6 @@ function whenIdle(run: () => void) {
  * page that can show itself from its own data and only refines it from the catalogue.
  */
 export function useHymns(options: { deferred?: boolean } = {}) {
-  const audio = useHymnAudio()
-
   const { data, pending, error, execute } = useAsyncData<HymnCatalogue>(CATALOGUE_KEY, fetchCatalogue, {
     server: false,
     default: emptyCatalogue,
@@ -51,7 +48,6 @@ export function useHymns(options: { deferred?: boolean } = {}) {
     }))
   }
 
-  const hymnsData = computed<HymnCatalogue>(() => data.value ?? emptyCatalogue())
   const hymns = computed<Hymn[]>(() => {
     const list = data.value?.hymns
     return Array.isArray(list) ? list : []
@@ -68,18 +64,11 @@ export function useHymns(options: { deferred?: boolean } = {}) {
     return hymns.value.find(h => h.id === wanted)
   }
 
-  function getHymnByNumber(number: unknown): Hymn | undefined {
-    return hymns.value.find(h => h.number === number)
-  }
-
   return {
-    ...audio,
-    hymnsData,
     hymns,
     pending,
     error,
     getHymnById,
-    getHymnByNumber,
     loadNow,
   }
 }

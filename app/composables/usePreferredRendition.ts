@@ -1,6 +1,5 @@
 // The rendition the user last chose, remembered across runs. It is read from storage once per
 // page load so that a choice made on one page is not undone when the next page asks for it.
-import { computed } from 'vue'
 import { useState } from '#imports'
 import { isRendition, type Rendition } from '~/utils/catalogue'
 import { readStored, writeStored } from '~/utils/storage'
@@ -23,11 +22,5 @@ export function usePreferredRendition() {
     writeStored(STORAGE_KEY, rendition)
   }
 
-  return {
-    preferred,
-    isCantado: computed(() => preferred.value === 'cantado'),
-    isInstrumental: computed(() => preferred.value === 'instrumental'),
-    isAcapella: computed(() => preferred.value === 'acapella'),
-    setPreferred,
-  }
+  return { preferred, setPreferred }
 }

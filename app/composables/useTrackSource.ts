@@ -1,31 +1,28 @@
-// The track source of one player: the local track of the current rendition on the desktop (only
-// that one is kept in memory), the remote address as its fallback, and what to offer when a
-// rendition cannot be played at all.
+// The track source of one player: the local track of the current rendition on the desktop
+// (useLocalTrack), the remote address as its fallback, and what to offer when a rendition cannot
+// be played at all.
 //
-//   const source = useTrackSource({ hymn, rendition, offered })
+//   const source = useTrackSource({ hymn, rendition, offered, tag })
 //   watch(source.sourceUrl, url => load(url))
-import { computed, reactive, ref, shallowRef, toValue, type MaybeRefOrGetter } from 'vue'
+import { computed, ref, toValue, type MaybeRefOrGetter } from 'vue'
 import type { Hymn, Rendition } from '~/utils/catalogue'
-import { renewTrack, type LocalTrack } from '~/composables/useHymnAudio'
 import { afterSourceError, chooseSource, playableAlternatives, unavailableNotice } from '~/utils/trackSource'
-
-type PerRendition<T> = Record<Rendition, T>
+import { useHymnAudio } from './useHymnAudio'
+import { useLocalTrack } from './useLocalTrack'
 
 export function useTrackSource(options: {
-  hymn: MaybeRefOrGetter<Hymn>
+  /** The hymn whose track plays; none while it is not known yet. */
+  hymn: MaybeRefOrGetter<Hymn | null>
   /** The rendition being played. */
   rendition: MaybeRefOrGetter<Rendition>
   /** The renditions the hymn offers, in the bar's order. */
   offered: MaybeRefOrGetter<readonly Rendition[]>
+  /** The component whose warnings these are ("PlayHymn"). */
+  tag: string
 }) {
-  const { isDesktopHost, audioUrl, loadHymnAudio } = useHymnAudio()
-  const onDesktop = computed(() => isDesktopHost.value)
-
-  // The local track held, with its rendition, and how many of its loads have failed.
-  const local = shallowRef<{ rendition: Rendition, track: LocalTrack } | null>(null)
-  let localFailures = 0
-  const localFailed = reactive<PerRendition<boolean>>({ cantado: false, instrumental: false, acapella: false })
-  const loadingLocal = ref(false)
+  const { audioUrl } = useHymnAudio()
+  const local = useLocalTrack(options)
+  const { onDesktop } = local
   const loadError = ref(false)
   const retryCount = ref(0)
   // Renditions that can be played now, worked out when the current one could not be.
@@ -33,51 +30,18 @@ export function useTrackSource(options: {
 
   const sourceUrl = computed(() => {
     const hymn = toValue(options.hymn)
+    if (!hymn) return ''
     const r = toValue(options.rendition)
     return chooseSource({
       onDesktop: onDesktop.value,
-      localUrl: local.value?.rendition === r ? local.value.track.url : null,
-      localFailed: localFailed[r],
+      localUrl: local.url.value,
+      localFailed: local.failed[r],
       remoteUrl: audioUrl(hymn, r, hymn.number),
       retryCount: retryCount.value,
     })
   })
 
   const notice = computed(() => unavailableNotice(toValue(options.rendition), alternatives.value))
-
-  /** Holds `track` as the local track of `r`; the one held before is let go once the element has the new one. */
-  function hold(r: Rendition, track: LocalTrack | null) {
-    const before = local.value
-    local.value = track ? { rendition: r, track } : null
-    localFailures = 0
-    if (before) URL.revokeObjectURL(before.track.url)
-  }
-
-  async function readLocal(r: Rendition): Promise<LocalTrack | null> {
-    const hymn = toValue(options.hymn)
-    const track = await loadHymnAudio(hymn, r, hymn.number)
-    if (!track) localFailed[r] = true
-    return track
-  }
-
-  /** Reads the local track of `r` once, on the desktop. */
-  async function localStep(r: Rendition): Promise<void> {
-    if (!onDesktop.value || local.value?.rendition === r || localFailed[r]) return
-    loadingLocal.value = true
-    try {
-      const track = await readLocal(r)
-      // Only the rendition being played is kept: one switched away from meanwhile is let go.
-      if (track && toValue(options.rendition) === r) hold(r, track)
-      else if (track) URL.revokeObjectURL(track.url)
-    }
-    finally {
-      loadingLocal.value = false
-    }
-  }
-
-  function releaseLocalUrls() {
-    hold(toValue(options.rendition), null)
-  }
 
   // Offline, only local tracks can play: those readable now. A track read to find out is let go
   // at once; choosing it reads it again.
@@ -86,8 +50,8 @@ export function useTrackSource(options: {
     const playable = { cantado: false, instrumental: false, acapella: false }
     if (onDesktop.value) {
       for (const r of others) {
-        if (localFailed[r]) continue
-        const track = await readLocal(r)
+        if (local.failed[r]) continue
+        const track = await local.read(r)
         if (track) URL.revokeObjectURL(track.url)
         playable[r] = track !== null
       }
@@ -102,19 +66,13 @@ export function useTrackSource(options: {
    * 'unavailable' when the rendition cannot be played.
    */
   function sourceError(): 'again' | 'remote' | 'unavailable' | 'ignored' {
-    if (loadingLocal.value || !sourceUrl.value) return 'ignored'
+    if (local.loading.value || !sourceUrl.value) return 'ignored'
     const r = toValue(options.rendition)
-    const next = afterSourceError({ onDesktop: onDesktop.value, localFailed: localFailed[r], localFailures })
-    const held = local.value
-    if (next === 'again' && held) {
-      local.value = { rendition: r, track: renewTrack(held.track) }
-      localFailures++
-      return next
-    }
+    const next = afterSourceError({ onDesktop: onDesktop.value, localFailed: local.failed[r], localFailures: local.failures() })
+    if (next === 'again' && local.renew()) return next
     if (next !== 'unavailable') {
-      console.warn(`[PlayHymn] Pista local (${r}) no disponible; activando stream online...`)
-      localFailed[r] = true
-      hold(r, null)
+      console.warn(`[${options.tag}] Pista local (${r}) no disponible; activando stream online...`)
+      local.giveUp(r)
       return 'remote'
     }
     loadError.value = true
@@ -129,8 +87,8 @@ export function useTrackSource(options: {
     alternatives.value = []
     const r = toValue(options.rendition)
     if (onDesktop.value) {
-      localFailed[r] = false
-      await localStep(r)
+      local.failed[r] = false
+      await local.step(r)
     }
     else {
       retryCount.value++
@@ -144,20 +102,19 @@ export function useTrackSource(options: {
 
   /** A new hymn: everything starts over. */
   function reset() {
-    releaseLocalUrls()
+    local.reset()
     clearError()
     retryCount.value = 0
-    for (const r of Object.keys(localFailed) as Rendition[]) localFailed[r] = false
   }
 
   return {
     onDesktop,
     sourceUrl,
-    loadingLocal,
+    loadingLocal: local.loading,
     loadError,
     notice,
-    localStep,
-    releaseLocalUrls,
+    localStep: local.step,
+    releaseLocalUrls: local.release,
     sourceError,
     retry,
     clearError,

@@ -24,7 +24,7 @@ export interface HostCommands {
   get_audio_status: { args: Record<string, never>, result: AudioStatus }
   download_audio_pack: { args: { url: string }, result: AudioStatus }
   import_audio_zip: { args: { zipPath: string }, result: AudioStatus }
-  /** The track's bytes; a transport may also carry them as an array of numbers. */
+  /** The track's bytes. This host answers them raw, as a Uint8Array; an array of numbers is still taken. */
   read_hymn_audio: { args: { hymnType: Rendition, filename: string }, result: Uint8Array | number[] }
   /** Stops the running download or import (which then rejects); answers null either way. */
   cancel_audio_task: { args: Record<string, never>, result: null }

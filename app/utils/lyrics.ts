@@ -1,6 +1,7 @@
 // Lyric follow engine: from the playback time, the hymn record and the word cues,
-// which verse part is on screen and which word is being sung. Everything here is a
-// pure function of its arguments; the player recomputes it on every frame.
+// which verse part is on screen and which word is being sung. The player asks on every
+// frame. The answers depend on the arguments alone; wordRows keeps the last step's cue
+// window and its alignment between calls (see cueWindow), which only saves the work.
 import type { WordCue } from './catalogue'
 import { partText, type ItemPart, type ItemStep, type PresentationItem } from './presentationItem'
 import { foldText } from './text'
@@ -151,11 +152,6 @@ export function alignCuesToLines(cues: readonly WordCue[], content: string): num
     if (cueLine[c] === -1) cueLine[c] = wordLine[k]!
   }
   return cueLine
-}
-
-/** Timed rows: the cues grouped by their printed line, the word at t highlighted. */
-export function buildCueRows(cues: readonly WordCue[], content: string, t: number): LyricWord[][] {
-  return rowsFromLines(cues, alignCuesToLines(cues, content), t)
 }
 
 function rowsFromLines(cues: readonly WordCue[], lineOf: readonly number[], t: number): LyricWord[][] {

@@ -6,7 +6,7 @@ import { join } from 'node:path'
 import { afterAll, bench, describe } from 'vitest'
 import type { HymnCatalogue, WordCue } from '../../app/utils/catalogue'
 import { hymnStage } from '../../app/utils/hymnItem'
-import { buildCueRows, currentItem, splitLyricLines, wordRows } from '../../app/utils/lyrics'
+import { currentItem, splitLyricLines, wordRows } from '../../app/utils/lyrics'
 import { parseSrt } from '../../app/utils/srt'
 import { recordRow, Samples } from './record'
 
@@ -56,7 +56,7 @@ for (let t = step.timestamp; t < spanEnd; t += 1 / 60) frames.push(t)
 let frame = 0
 
 const perFrame = new Samples(`lyric stage per frame (currentItem + wordRows), ${best.words}-word part`)
-const rebuilt = new Samples('same frame with nothing kept between frames (buildCueRows)')
+const rebuilt = new Samples('same frame with nothing kept between frames (a new cue list each frame)')
 afterAll(() => {
   for (const samples of [perFrame, rebuilt]) if (samples.list.length) console.log(samples.summary())
   recordRow('Lyric follow engine (Node)', perFrame, rebuilt, `${source}, 60 frames a second`)
@@ -69,12 +69,12 @@ describe.skipIf(typeof window !== 'undefined')(`hymn ${hymn.number}, step ${step
     wordRows(currentItem(hymnStage(hymn), t, trackSeconds), cues, t)
   }), { time: 2000 })
 
-  // The first frame of a step, or every frame if nothing were kept between frames:
-  // window already cut, alignment table filled anew.
+  // The first frame of a step, or every frame if nothing were kept between frames: the step's
+  // cues as a new list each time, so the window is cut and the alignment table filled anew.
   const item = currentItem(hymnStage(hymn), step.timestamp, trackSeconds)!
   const window = cues.filter(c => c.times.start >= step.timestamp - 0.5 && c.times.start < spanEnd)
   bench(rebuilt.name, rebuilt.timed(() => {
     const t = frames[frame++ % frames.length]!
-    buildCueRows(window, item.content, t)
+    wordRows(item, window.slice(), t)
   }), { time: 1000 })
 })

@@ -78,7 +78,11 @@ after(async () => {
 
 test('without a local track and without internet a mark is refused with a message', async () => {
   await openTool()
-  await app.waitFor(() => document.querySelector('audio')?.error !== null, { timeout: 30_000 })
+  // The local track is not there and the remote one cannot be reached: no address is left to try.
+  await app.waitFor(() => {
+    const el = document.querySelector('audio')
+    return el?.networkState === HTMLMediaElement.NETWORK_NO_SOURCE && !!el.querySelector('source')?.getAttribute('src')?.startsWith('http')
+  }, { timeout: 30_000 })
   await press(' ')
   const state = await page()
   assert.equal(state.notice, 'No se puede marcar: la pista de este himno no se pudo cargar.')

@@ -24,11 +24,7 @@ describe('usePreferredRendition', () => {
     [null, 'cantado'],
   ])('restores the stored %j as %s', (stored, expected) => {
     if (stored !== null) localStorage.setItem('orvela-modo', stored)
-    const { preferred, isCantado, isInstrumental, isAcapella } = usePreferredRendition()
-    expect(preferred.value).toBe(expected)
-    expect([isCantado.value, isInstrumental.value, isAcapella.value]).toEqual(
-      ['cantado', 'instrumental', 'acapella'].map(r => r === expected),
-    )
+    expect(usePreferredRendition().preferred.value).toBe(expected)
   })
 
   it('restores once per page load, so a later choice is not undone', () => {

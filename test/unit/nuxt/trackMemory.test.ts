@@ -59,7 +59,7 @@ afterEach(async () => {
 
 function player(start: Rendition = 'cantado') {
   const rendition = ref<Rendition>(start)
-  const source = useTrackSource({ hymn: sampleHymn, rendition, offered: ['cantado', 'instrumental', 'acapella'] })
+  const source = useTrackSource({ hymn: sampleHymn, rendition, offered: ['cantado', 'instrumental', 'acapella'], tag: 'PlayHymn' })
   return { rendition, source }
 }
 

@@ -2,14 +2,30 @@
 import { test, before, after } from 'node:test'
 import assert from 'node:assert/strict'
 import { execFileSync, spawnSync } from 'node:child_process'
-import { existsSync, mkdirSync, readdirSync, writeFileSync } from 'node:fs'
+import { createServer } from 'node:http'
+import { chmodSync, existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs'
 import { join } from 'node:path'
+import { click } from './audio-panel-page.mjs'
 import { Desktop, makeXdg, APP_BINARY } from './driver.mjs'
 
 let app
+// The user's web browser, as the desktop names it: a script that writes down the address it was given.
+let browserOpened
 
 before(async () => {
-  app = await Desktop.open()
+  const xdg = makeXdg()
+  browserOpened = join(xdg.root, 'browser-opened')
+  const browser = join(xdg.root, 'browser.sh')
+  writeFileSync(browser, `#!/bin/sh\nprintf '%s' "$1" > '${browserOpened}'\n`)
+  chmodSync(browser, 0o755)
+  mkdirSync(join(xdg.data, 'applications'), { recursive: true })
+  writeFileSync(join(xdg.data, 'applications', 'orvela-test-browser.desktop'), [
+    '[Desktop Entry]', 'Type=Application', 'Name=Navegador de prueba', `Exec=${browser} %u`,
+    'MimeType=x-scheme-handler/http;x-scheme-handler/https;', 'NoDisplay=true', '',
+  ].join('\n'))
+  writeFileSync(join(xdg.config, 'mimeapps.list'),
+    '[Default Applications]\nx-scheme-handler/http=orvela-test-browser.desktop\nx-scheme-handler/https=orvela-test-browser.desktop\n')
+  app = await Desktop.open({ xdg })
 })
 
 after(async () => {
@@ -117,10 +133,39 @@ test('progress events reach a listener in order, the track comes back as bytes',
   assert.deepEqual([v.isBytes, v.length, v.first, v.last], [true, 3002, 0xCD, 0xCD])
 })
 
-test('the page never leaves the app origin', async () => {
-  await app.run(() => { location.href = 'https://example.invalid/' })
-  await new Promise(r => setTimeout(r, 500))
-  assert.ok((await app.url()).startsWith('app://localhost/'))
+test('the page never leaves the app origin: a web link clicked opens in the browser, a script sending the page away is refused', async () => {
+  // A page outside that would load at once if the window went there.
+  const asked = []
+  const outside = createServer((req, res) => {
+    asked.push(req.url)
+    res.end('<!doctype html><title>Fuera</title>')
+  })
+  await new Promise(resolve => outside.listen(0, '127.0.0.1', resolve))
+  const site = `http://127.0.0.1:${outside.address().port}`
+  try {
+    const sent = await app.run((address) => {
+      window.__samePage = true
+      location.href = `${address}/script`
+      const link = document.createElement('a')
+      link.id = 'outside-link'
+      link.href = `${address}/link`
+      link.textContent = 'Sitio de la iglesia'
+      link.style.cssText = 'position:fixed;top:8px;left:8px;z-index:99999;padding:8px;background:#fff'
+      document.body.appendChild(link)
+    }, site)
+    assert.ok(sent.ok, JSON.stringify(sent))
+    await click(app, '#outside-link')
+    // The desktop's browser was handed the link: by then both ways out have been decided on.
+    for (let tries = 0; !existsSync(browserOpened) && tries < 300; tries++) await new Promise(r => setTimeout(r, 50))
+    assert.ok(existsSync(browserOpened), 'the link went to the desktop\'s web browser')
+    assert.equal(readFileSync(browserOpened, 'utf8'), `${site}/link`)
+    const stayed = await app.run(() => ({ samePage: window.__samePage === true, origin: location.origin }))
+    assert.deepEqual(stayed.v, { samePage: true, origin: 'app://localhost' })
+    assert.deepEqual(asked, [], 'the window asked nothing of the outside page')
+  }
+  finally {
+    outside.close()
+  }
 })
 
 test('without a display the program exits 101 and writes nothing', () => {

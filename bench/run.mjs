@@ -103,6 +103,12 @@ function measure() {
       'curl -o, same server', 'BM_CurlLoopback')
   })
 
+  step('own songs', () => {
+    const s = hostBench('songs_bench', '.')
+    hostRow(s, 'Own songs (host)', 'save_songs: 1,000 songs read, checked and kept in one transaction', 'BM_SaveThousandSongs',
+      'the same songs read and checked, nothing stored', 'BM_ReadThousandSongs')
+  })
+
   step('bridge in the real window', () => run('node', ['bench/bridge-bench.mjs']))
   step('highlight lag in the real window', () => run('node', ['bench/highlight-lag.mjs']))
   step('cold start', () => run('node', ['bench/cold-start.mjs'], { RUNS: process.env.RUNS ?? '11' }))

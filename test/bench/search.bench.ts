@@ -6,6 +6,7 @@ import { readFileSync } from 'node:fs'
 import { afterAll, bench, describe } from 'vitest'
 import { filterHymns, rankHymns, type SearchableHymn } from '../../app/utils/search'
 import { recordRow, Samples } from './record'
+import { songSearchEntries } from '../../app/utils/songSearch'
 
 const WORDS = ['señor', 'santo', 'gloria', 'gracia', 'amor', 'cristo', 'jesús', 'cantad', 'alabad', 'rey',
   'luz', 'paz', 'cielo', 'tierra', 'corazón', 'alma', 'vida', 'fe', 'esperanza', 'salvador', 'padre',
@@ -48,18 +49,36 @@ const scanOnce = scan.timed(() => {
   for (const text of lowered) if (text.includes(term)) scanHits++
 })
 
+// 1,000 own songs beside the hymns, as the list searches them once a church has its library in.
+const songs = songSearchEntries(Array.from({ length: 1000 }, (_, i) => {
+  let seed = i * 7 + 3
+  const next = (n: number) => (seed = (seed * 1103515245 + 12345) % 2147483648) % n
+  const line = () => Array.from({ length: 5 }, () => WORDS[next(WORDS.length)]).join(' ')
+  return {
+    id: `s${i}`, title: `${WORDS[next(WORDS.length)]} ${WORDS[next(WORDS.length)]}`, author: '', copyright: '', order: [],
+    parts: Array.from({ length: 4 }, (_, p) => ({ name: `v${p + 1}`, lines: Array.from({ length: 4 }, line) })),
+    timings: null, recording: null, createdAt: '', updatedAt: '',
+  }
+}))
+const withSongs = [...hymns, ...songs]
+filterHymns(withSongs, 'x') // folded ahead, as the list does while idle
+
 const rankFiltered = new Samples(`ranking per keystroke, the ${filteredForSanto.length} hymns filtered by "santo"`)
 const rankAll = new Samples('ranking per keystroke, all 613 (first keystroke)')
+const rankAllSongs = new Samples('first keystroke: ranking 613 hymns and 1,000 own songs')
 const filterWarm = new Samples('debounced filter over 613 hymns, texts folded')
+const filterWarmSongs = new Samples('debounced filter over 613 hymns and 1,000 own songs, texts folded')
 const filterCold = new Samples('debounced filter, first search after loading (folds all)')
 
 afterAll(() => {
-  for (const samples of [scan, rankFiltered, rankAll, filterWarm, filterCold]) {
+  for (const samples of [scan, rankFiltered, rankAll, rankAllSongs, filterWarm, filterWarmSongs, filterCold]) {
     if (samples.list.length) console.log(samples.summary())
   }
   if (scan.list.length) console.log(`scan matched ${scanHits} texts in all`)
   const group = `Search (${sample.length >= 613 ? 'sample' : 'synthetic'} catalogue, Node)`
   for (const figure of [rankFiltered, rankAll, filterWarm, filterCold]) recordRow(group, figure, scan)
+  recordRow(group, rankAllSongs, rankAll)
+  recordRow(group, filterWarmSongs, filterWarm)
 })
 
 describe('ranking per keystroke', () => {
@@ -70,6 +89,9 @@ describe('ranking per keystroke', () => {
   bench(rankAll.name, rankAll.timed(() => {
     rankHymns(hymns, keystrokes[k++ % keystrokes.length]!)
   }))
+  bench(rankAllSongs.name, rankAllSongs.timed(() => {
+    rankHymns(withSongs, keystrokes[k++ % keystrokes.length]!)
+  }))
   bench(scan.name, scanOnce)
 })
 
@@ -78,6 +100,9 @@ describe('debounced filter over 613 hymns', () => {
   let q = 0
   bench(filterWarm.name, filterWarm.timed(() => {
     filterHymns(hymns, queries[q++ % queries.length]!)
+  }))
+  bench(filterWarmSongs.name, filterWarmSongs.timed(() => {
+    filterHymns(withSongs, queries[q++ % queries.length]!)
   }))
 
   // Each run gets a never-searched copy, made ahead so that only the search is timed.

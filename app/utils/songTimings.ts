@@ -5,8 +5,9 @@ import type { WordCue } from './catalogue'
 import { normalizeWord } from './lyrics'
 import { effectiveOrder, SongFileError } from './song'
 import type { SongDraft, SongTimings } from './song'
-import { formatSrtTime, parseSrt } from './srt'
+import { buildSrtText, formatSrtTime, parseSrt } from './srt'
 import { contentWords } from './sync'
+import type { SyncHymn, SyncWord } from './sync'
 
 /** The sung words in order, each with the index of its entry in the sung order. */
 function songWordList(song: Pick<SongDraft, 'parts' | 'order'>): { text: string, entry: number }[] {
@@ -148,4 +149,28 @@ export function readTimingsText(extension: string, text: string, song: Pick<Song
     throw new SongFileError('tiene marcas de tiempo que no se pueden leer')
   }
   return { cues, starts: partStartsFromCues(song, cues) }
+}
+
+/** A song as the sync tool's word list reads it: each part one verse, the sung order its steps. */
+export function songSyncRecord(song: Pick<SongDraft, 'parts' | 'order'>): SyncHymn {
+  const index = new Map(song.parts.map((p, i) => [p.name, i + 1]))
+  return {
+    verses: song.parts.map((p, i) => ({ id: i + 1, number: i + 1, contents: [{ id: i + 1, content: p.lines.join('\n') }] })),
+    sequence: effectiveOrder(song).map((name, k) => ({ id: k + 1, position: k + 1, timestamp: 0, verseId: index.get(name)!, verseContentId: index.get(name)! })),
+  }
+}
+
+/**
+ * The timings the sync tool's marks give a song: one cue per word as in its timing file, and each
+ * entry of the sung order starting at the mark of its first word.
+ */
+export function timingsFromMarks(words: readonly SyncWord[], marks: readonly number[], durationMs: number): SongTimings {
+  const cues = parseSrt(buildSrtText(words, marks, durationMs))
+  const starts: number[] = []
+  words.forEach((word, i) => {
+    const k = (word.seqId ?? 1) - 1
+    if (starts[k] === undefined) starts[k] = Math.round(marks[i]!) / 1000
+  })
+  let previous = 0
+  return { cues, starts: Array.from({ length: starts.length }, (_, k) => (previous = starts[k] ?? previous)) }
 }

@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest'
-import { partStartsFromCues, readEnhancedLrc, readTimingsText, writeEnhancedLrc, writeSongSrt } from '../../../app/utils/songTimings'
+import { partStartsFromCues, readEnhancedLrc, readTimingsText, songSyncRecord, timingsFromMarks, writeEnhancedLrc, writeSongSrt } from '../../../app/utils/songTimings'
+import { buildWordList } from '../../../app/utils/sync'
 import { parseSrt } from '../../../app/utils/srt'
 import type { SongDraft } from '../../../app/utils/song'
 import { cue } from './hymnFixture'
@@ -55,5 +56,18 @@ describe('SubRip of a song', () => {
     ['unreadable times', '1\nxx --> 00:00:02,000\nhola\n', 'tiene marcas de tiempo que no se pueden leer'],
   ])('refuses %s', (_name, text, error) => {
     expect(() => readTimingsText('srt', text, SONG)).toThrow(error)
+  })
+})
+
+describe('the sync tool on a song', () => {
+  it('marks the sung order word by word and keeps each entry\'s start', () => {
+    const words = buildWordList(songSyncRecord(SONG))
+    expect(words.map(w => [w.text, w.seqId])).toEqual([['Cristo', 1], ['vive', 1], ['hoy', 1], ['¡Aleluya!', 2], ['¡Aleluya!', 3]])
+    const timings = timingsFromMarks(words, [1000, 1500, 2000, 4000, 6250], 7000)
+    expect(timings.starts).toEqual([1, 4, 6.25])
+    // Each word lasts until the next one starts, the last one at least 0.8 s (the timing file's rule).
+    expect(timings.cues).toEqual([cue(1, 1, 1.5, 'Cristo'), cue(2, 1.5, 2, 'vive'), cue(3, 2, 4, 'hoy'), cue(4, 4, 6.25, '¡Aleluya!'), cue(5, 6.25, 7.05, '¡Aleluya!')])
+    // What it keeps is what a timing file of it reads back.
+    expect(readTimingsText('srt', writeSongSrt(timings), SONG)).toEqual(timings)
   })
 })

@@ -2,7 +2,8 @@
 // OpenLyrics file with its recording and word timings beside it in a ZIP), both found by the
 // list's search and opened, the recording playing with the lit word following it, one planned,
 // all still there after the program starts again; then a large import killed halfway leaves a
-// database that checks whole, with every song of it or none.
+// database that checks whole, with every song of it or none; last, a song on the wall of a second
+// monitor.
 import { test, before, after } from 'node:test'
 import assert from 'node:assert/strict'
 import { execFileSync } from 'node:child_process'
@@ -10,7 +11,7 @@ import { mkdirSync, readFileSync, writeFileSync } from 'node:fs'
 import { join } from 'node:path'
 import { strToU8, zipSync } from 'fflate'
 import { Desktop, makeXdg } from './driver.mjs'
-import { openFromSearch, sampleStage, startSoundServer } from './rehearsal-page.mjs'
+import { sampleStage, startSoundServer } from './rehearsal-page.mjs'
 
 const SHOTS = process.env.ORVELA_E2E_SHOTS ?? '/tmp/orvela-own-songs'
 const xdg = makeXdg()
@@ -54,7 +55,8 @@ function makeFiles() {
 
 async function startProgram(openPath) {
   const started = await new Desktop({ xdg, env: { PULSE_SERVER: sound.address, ORVELA_TEST_OPEN_PATH: openPath } }).start()
-  await started.waitFor(() => location.pathname === '/online' && !!document.querySelector('#searchHymn'), { timeout: 60_000 })
+  // Running, not only drawn: a click on a link before that would load the page anew.
+  await started.waitFor(() => location.pathname === '/online' && !!document.querySelector('#searchHymn') && !!document.querySelector('#__nuxt')?.__vue_app__, { timeout: 60_000 })
   return started
 }
 
@@ -76,6 +78,12 @@ async function typeInto(css, text) {
 async function press(key) {
   await app.sessionRequest('POST', '/actions', { actions: [{ type: 'key', id: 'keyboard', actions: [{ type: 'keyDown', value: key }, { type: 'keyUp', value: key }] }] })
   await app.sessionRequest('DELETE', '/actions')
+}
+/** Finds an own song with the list's search, once the library has been read, and opens it with Enter. */
+async function openSong(text) {
+  await typeInto('#searchHymn', text)
+  await app.waitFor(() => !!document.querySelector('[data-testid=song-result]'), { timeout: 30_000 })
+  await press('\uE007')
 }
 async function toSongs() {
   await clickText('Cantos propios')
@@ -107,6 +115,7 @@ test('a typed and an imported song are found, opened, played with the lit word, 
   await app.waitFor(() => !!document.querySelector('form[aria-label="Editor del canto"]'))
   await typeInto('input[name=titulo]', 'Luciérnaga del monte')
   await typeInto('textarea[name=letra]', 'Luciérnaga del monte\nbrilla en la noche\n\nCoro\nGloria al Creador')
+  await app.screenshot(join(SHOTS, 'editor.png'))
   await clickText('Guardar')
   await app.waitFor(() => !document.querySelector('form[aria-label="Editor del canto"]'))
   await clickText('Importar cantos')
@@ -118,7 +127,7 @@ test('a typed and an imported song are found, opened, played with the lit word, 
   // Found by a line of its lyrics in the hymn list's search, marked "Propio", and opened with Enter.
   await clickText('Himnario')
   await app.waitFor(() => location.pathname === '/online' && !!document.querySelector('#searchHymn'))
-  await openFromSearch(app, 'canta mi alma')
+  await openSong('canta mi alma')
   await app.waitFor(() => location.pathname === '/cantos/canto' && !!document.querySelector('[data-testid=stage-screen]'))
   // The recording plays from the library and the lit word follows it.
   await app.waitFor(() => {
@@ -139,7 +148,7 @@ test('a typed and an imported song are found, opened, played with the lit word, 
   // The typed song: found by its title, stepped by hand with the live keys.
   await app.navigate('app://localhost/online')
   await app.waitFor(() => !!document.querySelector('#searchHymn'))
-  await openFromSearch(app, 'Luciérnaga del monte')
+  await openSong('Luciérnaga del monte')
   await app.waitFor(() => document.querySelector('[data-testid=title-card]')?.textContent.includes('Luciérnaga del monte'))
   await press('\uE014')
   await app.waitFor(() => document.querySelector('[data-testid=lyric-block]')?.textContent.includes('brilla en la noche'))
@@ -216,4 +225,41 @@ test('a large import killed halfway leaves the library whole, with all of it or 
     outcomes.push(added)
   }
   console.log(`imports killed after 0, 150 and 400 ms kept: ${outcomes.join(', ')} songs`)
+})
+
+test('an own song is projected on the wall as a hymn is, its sung word lit there too', async () => {
+  await app?.stop()
+  app = await new Desktop({ xdg, twoScreens: true, env: { PULSE_SERVER: sound.address } }).start()
+  await app.waitFor(() => location.pathname === '/online' && !!document.querySelector('[data-testid=projection-toggle]') && !!document.querySelector('#__nuxt')?.__vue_app__, { timeout: 60_000 })
+  const operator = await app.sessionRequest('GET', '/window')
+  const found = await app.sessionRequest('POST', '/element', { using: 'css selector', value: '[data-testid=projection-toggle]' })
+  await app.sessionRequest('POST', `/element/${Object.values(found)[0]}/click`, {})
+  const wall = async (fn) => {
+    const other = (await app.sessionRequest('GET', '/window/handles')).find(h => h !== operator)
+    if (!other) return null
+    await app.sessionRequest('POST', '/window', { handle: other })
+    try {
+      const out = await app.run(fn)
+      return out.ok ? out.v : null
+    }
+    finally { await app.sessionRequest('POST', '/window', { handle: operator }) }
+  }
+  for (let i = 0; i < 100 && !(await wall(() => location.pathname)); i++) await sleep(100)
+  await openSong('canta mi alma')
+  await app.waitFor(() => location.pathname === '/cantos/canto')
+  let shown = null
+  for (let i = 0; i < 150 && !shown; i++) {
+    shown = await wall(() => {
+      const lit = document.querySelector('.lyric-word--current')
+      return lit && document.body.innerText.includes('contenta') ? lit.textContent.trim() : null
+    })
+    if (!shown) await sleep(100)
+  }
+  assert.ok(['canta', 'mi', 'alma', 'contenta'].includes(shown), `the wall lit ${shown}`)
+  const whole = join(SHOTS, 'screens.png')
+  execFileSync('import', ['-display', app.display, '-window', 'root', whole])
+  execFileSync('convert', [whole, '-crop', '1920x1080+1280+0', '+repage', join(SHOTS, 'wall-song.png')])
+  execFileSync('convert', [whole, '-crop', '1280x720+0+0', '+repage', join(SHOTS, 'operator-song.png')])
+  await app.stop()
+  app = null
 })

@@ -109,7 +109,7 @@ TEST(SongLibraryKilled, AnImportIsKeptWholeOrNotAtAll) {
     kept += of_round == kSongs ? 1 : 0;
     // The next opening finds the library as the last commit left it.
     auto again = s::SongStore::open(folder);
-    ASSERT_TRUE(again) << again.error();
+    ASSERT_TRUE(again) << s::text_of(again.error());
     EXPECT_EQ(static_cast<std::int64_t>(again->list()->size()), static_cast<std::int64_t>(kept) * kSongs);
   }
   std::cout << "imports of " << kSongs << " songs (" << took.count() / 1000 << " ms each) kept whole: " << kept - 1
@@ -150,17 +150,17 @@ TEST(SongLibraryFullDisk, AnImportThatDoesNotFitLeavesTheLibraryAsItWas) {
   s::StoreOptions options;
   options.backups_kept = 1;
   auto store = s::SongStore::open(folder, options);
-  ASSERT_TRUE(store) << store.error();
+  ASSERT_TRUE(store) << s::text_of(store.error());
   ASSERT_TRUE(store->save(import_of(0, 100)));
   std::string error;
   int round = 1;
   for (; round < 60 && error.empty(); ++round) {
     auto saved = store->save(import_of(round, 200));
-    if (!saved) error = saved.error();
+    if (!saved) error = s::text_of(saved.error());
   }
   ASSERT_EQ(error, "No se pudieron guardar los cantos: el disco está lleno.");
   const auto stored = store->list();
-  ASSERT_TRUE(stored) << stored.error();
+  ASSERT_TRUE(stored) << s::text_of(stored.error());
   EXPECT_EQ(stored->size(), 100u + 200u * static_cast<std::size_t>(round - 2));
   // A recording that does not fit is refused with the system's word for it, and nothing of it stays.
   write_file(dir.path() / "ensayo.mp3", "ID3" + std::string(2 * 1024 * 1024, 'x'));

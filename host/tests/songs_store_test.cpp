@@ -38,7 +38,7 @@ json song_json(const std::string& id, const std::string& title, json extra = jso
 
 s::IncomingSong incoming(const json& value) {
   auto song = s::read_song(value);
-  EXPECT_TRUE(song.has_value()) << (song ? "" : song.error());
+  EXPECT_TRUE(song.has_value()) << (song ? std::string() : s::text_of(song.error()));
   return *song;
 }
 
@@ -60,7 +60,7 @@ struct Library {
   fs::path folder() const { return dir.path() / "cantos"; }
   s::SongStore open() {
     auto store = s::SongStore::open(folder(), options());
-    EXPECT_TRUE(store.has_value()) << (store ? "" : store.error());
+    EXPECT_TRUE(store.has_value()) << (store ? std::string() : s::text_of(store.error()));
     return std::move(*store);
   }
 };
@@ -82,7 +82,7 @@ TEST(SongStore, KeepsWhatIsSavedAcrossOpenings) {
   {
     auto store = lib.open();
     auto saved = store.save({incoming(song_json("b", "Santo")), incoming(song_json("a", "Alabaré"))});
-    ASSERT_TRUE(saved) << saved.error();
+    ASSERT_TRUE(saved) << s::text_of(saved.error());
     EXPECT_EQ(saved->saved.size(), 2u);
     EXPECT_TRUE(saved->refused.empty());
   }
@@ -95,7 +95,7 @@ TEST(SongStore, KeepsWhatIsSavedAcrossOpenings) {
   EXPECT_EQ(out["order"], json({"v1", "c", "c"}));
   EXPECT_EQ(out["createdAt"], "2024-05-01T10:00:00.000Z");
   EXPECT_EQ(out["updatedAt"], "2024-06-03T07:33:20.000Z");
-  EXPECT_EQ(store.get("nadie").error(), "El canto ya no está en la biblioteca.");
+  EXPECT_EQ(s::text_of(store.get("nadie").error()), "El canto ya no está en la biblioteca.");
   EXPECT_EQ(lib.dir.path() / "cantos" / "cantos.sqlite3", store.database_path());
 }
 
@@ -138,7 +138,7 @@ TEST(SongStore, RefusesSongsThatAreNotWhole) {
   for (const auto& [value, error] : cases) {
     const auto song = s::read_song(value);
     ASSERT_FALSE(song.has_value()) << value.dump();
-    EXPECT_EQ(song.error(), error) << value.dump();
+    EXPECT_EQ(s::text_of(song.error()), error) << value.dump();
   }
 }
 
@@ -157,7 +157,7 @@ TEST(SongStore, CopiesRecordingsInAndRefusesWhatIsNotAudio) {
        with_source("c", {{"path", (lib.dir.path() / "usb" / "lote.zip").string()}, {"entry", "voz/coro.ogg"}}),
        with_source("d", {{"path", (lib.dir.path() / "usb" / "lote.zip").string()}, {"entry", "falta.mp3"}}),
        with_source("e", {{"path", (lib.dir.path() / "usb" / "no-existe.mp3").string()}})});
-  ASSERT_TRUE(saved) << saved.error();
+  ASSERT_TRUE(saved) << s::text_of(saved.error());
   ASSERT_EQ(saved->saved.size(), 2u);
   const auto& a = *saved->saved[0].recording;
   EXPECT_EQ(a.type, "audio/mpeg");
@@ -246,7 +246,7 @@ TEST(SongStore, BacksUpBeforeASchemaStepAndRefusesANewerSchema) {
   options.migrations = kSecond;
   {
     auto store = s::SongStore::open(lib.folder(), options);
-    ASSERT_TRUE(store) << store.error();
+    ASSERT_TRUE(store) << s::text_of(store.error());
     const auto backups = store->backups();
     ASSERT_EQ(backups.size(), 1u);
     EXPECT_EQ(backups[0].filename(), "cantos-20240603-073420.sqlite3");
@@ -260,7 +260,7 @@ TEST(SongStore, BacksUpBeforeASchemaStepAndRefusesANewerSchema) {
   options.migrations = kFirst;
   auto older = s::SongStore::open(lib.folder(), options);
   ASSERT_FALSE(older);
-  EXPECT_EQ(older.error(),
+  EXPECT_EQ(s::text_of(older.error()),
             "La biblioteca de cantos es de una versión más nueva del programa; actualícelo para abrirla.");
   EXPECT_EQ(read_file(lib.folder() / "cantos.sqlite3"), before);
 }

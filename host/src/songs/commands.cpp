@@ -30,7 +30,7 @@ class Library {
     const std::scoped_lock lock(mutex_);
     if (!store_) {
       auto dir = app_.app_data_dir();
-      if (!dir) return std::unexpected("No se pudo abrir la biblioteca de cantos: " + dir.error());
+      if (!dir) return std::unexpected(Failure(Fault::data_dir_unresolved, {}, dir.error()));
       auto opened = SongStore::open(*dir / "cantos");
       if (!opened) return std::unexpected(opened.error());
       store_.emplace(std::move(*opened));
@@ -59,30 +59,30 @@ std::expected<const json*, std::string> json_arg(const bridge::Call& call, const
   return &*it;
 }
 
-std::expected<std::vector<std::string>, std::string> id_list(const json& value) {
-  if (!value.is_array()) return std::unexpected(std::string("Canto no válido: se esperaba una lista de ids"));
+std::expected<std::vector<std::string>, Failure> id_list(const json& value) {
+  if (!value.is_array()) return std::unexpected(Failure(Fault::invalid_song, {}, "se esperaba una lista de ids"));
   std::vector<std::string> ids;
   for (const auto& id : value) {
     if (!id.is_string() || !is_song_id(id.get<std::string>()))
-      return std::unexpected(std::string("Canto no válido: el id no es válido"));
+      return std::unexpected(Failure(Fault::invalid_song, {}, "el id no es válido"));
     ids.push_back(id.get<std::string>());
   }
   return ids;
 }
 
-template <class T> bridge::Reply answer(std::expected<T, std::string>&& result) {
+template <class T> bridge::Reply answer(std::expected<T, Failure>&& result) {
   return bridge::to_reply(std::move(result));
 }
 
-std::expected<ordered_json, std::string> save(Library& library, const json& songs) {
-  if (!songs.is_array()) return std::unexpected(std::string("Canto no válido: se esperaba una lista de cantos"));
+std::expected<ordered_json, Failure> save(Library& library, const json& songs) {
+  if (!songs.is_array()) return std::unexpected(Failure(Fault::invalid_song, {}, "se esperaba una lista de cantos"));
   std::vector<IncomingSong> incoming;
   for (const auto& value : songs) {
     auto song = read_song(value);
     if (!song) return std::unexpected(song.error());
     incoming.push_back(std::move(*song));
   }
-  return library.with([&](SongStore& store) -> std::expected<ordered_json, std::string> {
+  return library.with([&](SongStore& store) -> std::expected<ordered_json, Failure> {
     auto saved = store.save(std::move(incoming));
     if (!saved) return std::unexpected(saved.error());
     ordered_json refused = ordered_json::array();
@@ -91,14 +91,13 @@ std::expected<ordered_json, std::string> save(Library& library, const json& song
   });
 }
 
-std::expected<std::string, std::string> export_to(Library& library, const std::string& path, const json& files) {
-  if (!files.is_array())
-    return std::unexpected(std::string("No se pudo exportar la biblioteca de cantos: no hay archivos."));
-  return library.with([&](SongStore& store) -> std::expected<std::string, std::string> {
+std::expected<std::string, Failure> export_to(Library& library, const std::string& path, const json& files) {
+  if (!files.is_array()) return std::unexpected(Failure(Fault::export_unwritable, {}, "no hay archivos"));
+  return library.with([&](SongStore& store) -> std::expected<std::string, Failure> {
     std::vector<ExportFile> out;
     for (const auto& f : files) {
       if (!f.is_object() || !f.contains("name") || !f["name"].is_string()) {
-        return std::unexpected(std::string("No se pudo exportar la biblioteca de cantos: archivo sin nombre."));
+        return std::unexpected(Failure(Fault::export_unwritable, {}, "archivo sin nombre"));
       }
       ExportFile file{f["name"].get<std::string>(), std::nullopt, std::nullopt};
       if (f.contains("text") && f["text"].is_string()) file.text = f["text"].get<std::string>();
@@ -126,7 +125,7 @@ void register_commands(bridge::CommandTable& commands, AppHandle& app) {
   auto library = std::make_shared<Library>(app);
 
   commands.add<>(std::string(c::list_songs::name), RunsOn::task_pool, c::list_songs::keys, [library] {
-    return library->with([](SongStore& store) -> std::expected<ordered_json, std::string> {
+    return library->with([](SongStore& store) -> std::expected<ordered_json, Failure> {
       auto songs = store.list();
       if (!songs) return std::unexpected(songs.error());
       return ordered_json{{"songs", songs_json(*songs)},
@@ -135,7 +134,7 @@ void register_commands(bridge::CommandTable& commands, AppHandle& app) {
   });
   commands.add<std::string>(std::string(c::get_song::name), RunsOn::task_pool, c::get_song::keys,
                             [library](const std::string& id) {
-                              return library->with([&](SongStore& store) -> std::expected<ordered_json, std::string> {
+                              return library->with([&](SongStore& store) -> std::expected<ordered_json, Failure> {
                                 auto song = store.get(id);
                                 if (!song) return std::unexpected(song.error());
                                 return song_json(*song);
@@ -149,28 +148,28 @@ void register_commands(bridge::CommandTable& commands, AppHandle& app) {
                            respond(answer(save(*library, songs)));
                          });
                        }});
-  commands.add(
-      std::string(c::delete_songs::name),
-      Command{RunsOn::task_pool, [library](const Call& call) -> std::expected<Job, std::string> {
-                auto value = json_arg(call, "ids");
-                if (!value) return std::unexpected(value.error());
-                auto ids = id_list(**value);
-                if (!ids) return std::unexpected(ids.error());
-                return Job([library, ids = *ids](const Responder& respond) {
-                  respond(answer(library->with([&](SongStore& store) -> std::expected<std::nullptr_t, std::string> {
-                    if (auto removed = store.remove(ids); !removed) return std::unexpected(removed.error());
-                    return nullptr;
-                  })));
-                });
-              }});
+  commands.add(std::string(c::delete_songs::name),
+               Command{RunsOn::task_pool, [library](const Call& call) -> std::expected<Job, std::string> {
+                         auto value = json_arg(call, "ids");
+                         if (!value) return std::unexpected(value.error());
+                         auto ids = id_list(**value);
+                         if (!ids) return std::unexpected(text_of(ids.error()));
+                         return Job([library, ids = *ids](const Responder& respond) {
+                           respond(
+                               answer(library->with([&](SongStore& store) -> std::expected<std::nullptr_t, Failure> {
+                                 if (auto removed = store.remove(ids); !removed)
+                                   return std::unexpected(removed.error());
+                                 return nullptr;
+                               })));
+                         });
+                       }});
   // Answered from the open file, as hymn tracks are.
   commands.add<std::string>(std::string(c::read_song_recording::name), RunsOn::task_pool, c::read_song_recording::keys,
                             [library](const std::string& id) {
-                              return library->with([&](SongStore& store) -> std::expected<FileBody, std::string> {
+                              return library->with([&](SongStore& store) -> std::expected<FileBody, Failure> {
                                 auto song = store.get(id);
                                 if (!song) return std::unexpected(song.error());
-                                if (!song->recording)
-                                  return std::unexpected(std::string("El canto no tiene grabación."));
+                                if (!song->recording) return std::unexpected(Failure(Fault::no_recording));
                                 return open_recording(store.recordings_dir(), song->recording->file);
                               });
                             });

@@ -11,7 +11,7 @@ namespace orvela::songs {
 
 namespace {
 
-std::string failure(const std::string& why) { return "No se pudo exportar la biblioteca de cantos: " + why + "."; }
+Failure failure(const std::string& why) { return Failure(Fault::export_unwritable, {}, why); }
 
 }  // namespace
 
@@ -20,11 +20,11 @@ bool is_export_name(const std::string& name) {
          name.find('\\') == std::string::npos && !name.starts_with('.') && is_valid_utf8(name);
 }
 
-std::expected<void, std::string> write_export_zip(const fs::path& target, const std::vector<ExportFile>& files) {
+std::expected<void, Failure> write_export_zip(const fs::path& target, const std::vector<ExportFile>& files) {
   std::set<std::string> names;
   for (const auto& f : files) {
     if (!is_export_name(f.name) || !names.insert(f.name).second || f.text.has_value() == f.file.has_value()) {
-      return std::unexpected(failure("nombre de archivo no válido («" + utf8_lossy(f.name) + "»)"));
+      return std::unexpected(Failure(Fault::export_bad_name, f.name));
     }
   }
   const fs::path part(target.string() + ".part");

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "songs/failure.hpp"
+
 namespace orvela::songs {
 
 namespace fs = std::filesystem;
@@ -21,8 +23,8 @@ struct ExportFile {
 // A name the ZIP may carry: no folder part, not hidden, valid UTF-8, at most 255 bytes.
 bool is_export_name(const std::string& name);
 
-// Fails with "No se pudo exportar la biblioteca de cantos: " and the reason; nothing is left at
-// `target` then, and an older file there stays as it was.
-std::expected<void, std::string> write_export_zip(const fs::path& target, const std::vector<ExportFile>& files);
+// Fails as export_unwritable or export_bad_name; nothing is left at `target` then, and an older
+// file there stays as it was.
+std::expected<void, Failure> write_export_zip(const fs::path& target, const std::vector<ExportFile>& files);
 
 }  // namespace orvela::songs

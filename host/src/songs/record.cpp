@@ -155,9 +155,9 @@ bool is_song_id(std::string_view id) {
          std::all_of(id.begin(), id.end(), [](unsigned char c) { return std::isalnum(c) || c == '-'; });
 }
 
-std::expected<IncomingSong, std::string> read_song(const json& value) {
+std::expected<IncomingSong, Failure> read_song(const json& value) {
   auto song = read_checked(value);
-  if (!song) return std::unexpected("Canto no válido: " + song.error().why);
+  if (!song) return std::unexpected(Failure(Fault::invalid_song, {}, song.error().why));
   return std::move(*song);
 }
 

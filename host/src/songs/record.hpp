@@ -10,6 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "songs/failure.hpp"
+
 namespace orvela::songs {
 
 struct Recording {
@@ -43,8 +45,8 @@ struct IncomingSong {
   std::optional<RecordingSource> source;  // a new recording to copy in, replacing `recording`
 };
 
-// A song sent by the page, checked: "Canto no válido: " and what is wrong.
-std::expected<IncomingSong, std::string> read_song(const nlohmann::json& value);
+// A song sent by the page, checked; fails as invalid_song with what is wrong.
+std::expected<IncomingSong, Failure> read_song(const nlohmann::json& value);
 
 nlohmann::ordered_json song_json(const SongRecord& song);
 

@@ -28,8 +28,6 @@ std::string system_text(int errnum) {
   return strerror_r(errnum, buffer.data(), buffer.size());
 }
 
-std::string in_quotes(std::string_view name) { return "«" + utf8_lossy(name) + "»"; }
-
 // Opens a regular file without ever waiting on a FIFO or a device put in its place.
 std::expected<FileBody, int> open_regular(const fs::path& path) {
   Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
@@ -40,10 +38,6 @@ std::expected<FileBody, int> open_regular(const fs::path& path) {
   const int flags = ::fcntl(fd.get(), F_GETFL);
   if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return std::unexpected(errno);
   return FileBody{std::move(fd), static_cast<std::uint64_t>(st.st_size)};
-}
-
-std::string not_audio(std::string_view name) {
-  return in_quotes(name) + " no es una grabación que se pueda reproducir (MP3, OGG/Opus, M4A/AAC, FLAC o WAV).";
 }
 
 std::string random_suffix() {
@@ -78,13 +72,13 @@ bool write_all(int fd, const std::uint8_t* data, std::size_t size) {
 
 // Writes the head and then everything `read` gives into a new temporary file in `folder`.
 template <class Read>
-std::expected<StagedRecording, std::string> stage_stream(Read read, std::string_view name, const fs::path& folder,
-                                                         const std::string& song_id) {
+std::expected<StagedRecording, Failure> stage_stream(Read read, std::string_view name, const fs::path& folder,
+                                                     const std::string& song_id) {
   std::array<std::uint8_t, kHead> head{};
   const std::int64_t head_size = read_full(read, head.data(), head.size());
-  if (head_size < 0) return std::unexpected("No se pudo leer " + in_quotes(name) + ".");
+  if (head_size < 0) return std::unexpected(Failure(Fault::file_unreadable, std::string(name)));
   const auto kind = sniff_audio(std::span(head.data(), static_cast<std::size_t>(head_size)));
-  if (!kind) return std::unexpected(not_audio(name));
+  if (!kind) return std::unexpected(Failure(Fault::not_audio, std::string(name)));
   StagedRecording staged;
   staged.recording.file = song_id + "-" + random_suffix() + "." + std::string(kind->extension);
   staged.recording.type = std::string(kind->type);
@@ -93,8 +87,7 @@ std::expected<StagedRecording, std::string> stage_stream(Read read, std::string_
   const auto failed = [&](int errnum) {
     std::error_code ec;
     fs::remove(staged.temp, ec);
-    return std::unexpected("No se pudo copiar la grabación " + in_quotes(name) +
-                           " en la biblioteca: " + system_text(errnum));
+    return std::unexpected(Failure(Fault::recording_uncopied, std::string(name), system_text(errnum)));
   };
   std::error_code ec;
   fs::create_directories(folder, ec);
@@ -107,13 +100,13 @@ std::expected<StagedRecording, std::string> stage_stream(Read read, std::string_
     const std::int64_t n = read(buffer.data(), buffer.size());
     if (n < 0) {
       fs::remove(staged.temp, ec);
-      return std::unexpected("No se pudo leer " + in_quotes(name) + ".");
+      return std::unexpected(Failure(Fault::file_unreadable, std::string(name)));
     }
     if (n == 0) break;
     total += static_cast<std::uint64_t>(n);
     if (total > kRecordingLimit) {
       fs::remove(staged.temp, ec);
-      return std::unexpected(in_quotes(name) + " es demasiado grande para una grabación (más de 2 GB).");
+      return std::unexpected(Failure(Fault::recording_too_large, std::string(name)));
     }
     if (!write_all(out.get(), buffer.data(), static_cast<std::size_t>(n))) return failed(errno);
   }
@@ -123,11 +116,11 @@ std::expected<StagedRecording, std::string> stage_stream(Read read, std::string_
   return staged;
 }
 
-std::expected<StagedRecording, std::string> stage_file(const fs::path& path, const fs::path& folder,
-                                                       const std::string& song_id) {
+std::expected<StagedRecording, Failure> stage_file(const fs::path& path, const fs::path& folder,
+                                                   const std::string& song_id) {
   const std::string name = path.filename();
   auto file = open_regular(path);
-  if (!file) return std::unexpected("No se pudo leer " + in_quotes(name) + ": " + system_text(file.error()) + ".");
+  if (!file) return std::unexpected(Failure(Fault::file_unreadable, name, system_text(file.error())));
   const int fd = file->fd.get();
   return stage_stream(
       [fd](std::uint8_t* buffer, std::size_t size) -> std::int64_t {
@@ -140,16 +133,16 @@ std::expected<StagedRecording, std::string> stage_file(const fs::path& path, con
       name, folder, song_id);
 }
 
-std::expected<StagedRecording, std::string> stage_entry(const fs::path& zip, const std::string& entry,
-                                                        const fs::path& folder, const std::string& song_id) {
+std::expected<StagedRecording, Failure> stage_entry(const fs::path& zip, const std::string& entry,
+                                                    const fs::path& folder, const std::string& song_id) {
   const std::string zip_name = zip.filename();
   int error = 0;
   const Archive archive(zip_open(zip.c_str(), ZIP_RDONLY, &error));
-  if (!archive) return std::unexpected("No se pudo abrir " + in_quotes(zip_name) + " como ZIP.");
+  if (!archive) return std::unexpected(Failure(Fault::zip_unopenable, zip_name));
   const zip_int64_t index = zip_name_locate(archive.get(), entry.c_str(), ZIP_FL_ENC_GUESS);
-  if (index < 0) return std::unexpected(in_quotes(entry) + " no está en " + in_quotes(zip_name) + ".");
+  if (index < 0) return std::unexpected(Failure(Fault::entry_missing, entry, zip_name));
   const Entry file(zip_fopen_index(archive.get(), static_cast<zip_uint64_t>(index), 0));
-  if (!file) return std::unexpected("No se pudo leer " + in_quotes(entry) + " de " + in_quotes(zip_name) + ".");
+  if (!file) return std::unexpected(Failure(Fault::entry_unreadable, entry, zip_name));
   zip_file_t* zf = file.get();
   return stage_stream(
       [zf](std::uint8_t* buffer, std::size_t size) -> std::int64_t { return zip_fread(zf, buffer, size); }, entry,
@@ -175,36 +168,36 @@ std::optional<AudioKind> sniff_audio(std::span<const std::uint8_t> head) {
   return std::nullopt;
 }
 
-std::expected<StagedRecording, std::string> stage_recording(const RecordingSource& source, const fs::path& folder,
-                                                            const std::string& song_id) {
+std::expected<StagedRecording, Failure> stage_recording(const RecordingSource& source, const fs::path& folder,
+                                                        const std::string& song_id) {
   if (source.entry) return stage_entry(source.path, *source.entry, folder, song_id);
   return stage_file(source.path, folder, song_id);
 }
 
-std::expected<void, std::string> keep_staged(const StagedRecording& staged, const fs::path& folder) {
+std::expected<void, Failure> keep_staged(const StagedRecording& staged, const fs::path& folder) {
   std::error_code ec;
   fs::rename(staged.temp, folder / staged.recording.file, ec);
-  if (ec) return std::unexpected(ec.message());
+  if (ec) return std::unexpected(Failure(Fault::unsaved, {}, ec.message()));
   return {};
 }
 
-std::expected<FileBody, std::string> open_recording(const fs::path& folder, const std::string& file) {
+std::expected<FileBody, Failure> open_recording(const fs::path& folder, const std::string& file) {
   if (file.empty() || file.find('/') != std::string::npos || file.starts_with('.')) {
-    return std::unexpected("Grabación no válida: " + utf8_lossy(file));
+    return std::unexpected(Failure(Fault::recording_invalid, file));
   }
   auto opened = open_regular(folder / file);
-  if (!opened) return std::unexpected("No se pudo leer la grabación del canto: " + system_text(opened.error()));
+  if (!opened) return std::unexpected(Failure(Fault::recording_unreadable, {}, system_text(opened.error())));
   return std::move(*opened);
 }
 
-std::expected<FileBody, std::string> open_import_file(const fs::path& path, std::uint64_t limit) {
+std::expected<FileBody, Failure> open_import_file(const fs::path& path, std::uint64_t limit) {
   const std::string name = path.filename();
   auto opened = open_regular(path);
-  if (!opened) return std::unexpected("No se pudo leer " + in_quotes(name) + ": " + system_text(opened.error()) + ".");
+  if (!opened) return std::unexpected(Failure(Fault::file_unreadable, name, system_text(opened.error())));
   if (opened->size > limit) {
-    return std::unexpected(in_quotes(name) + " es demasiado grande para importarlo (" +
-                           std::to_string(opened->size >> 20) + " MB; como máximo " + std::to_string(limit >> 20) +
-                           " MB).");
+    return std::unexpected(
+        Failure(Fault::import_too_large, name,
+                std::to_string(opened->size >> 20) + " MB; como máximo " + std::to_string(limit >> 20) + " MB"));
   }
   return std::move(*opened);
 }

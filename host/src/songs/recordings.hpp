@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "base/file_body.hpp"
+#include "songs/failure.hpp"
 #include "songs/record.hpp"
 
 namespace orvela::songs {
@@ -35,18 +36,17 @@ struct StagedRecording {
   Recording recording;
 };
 
-// Copies the source into `folder` under a temporary name. Fails with a Spanish text naming the
-// source's file.
-std::expected<StagedRecording, std::string> stage_recording(const RecordingSource& source, const fs::path& folder,
-                                                            const std::string& song_id);
+// Copies the source into `folder` under a temporary name. A failure names the source's file.
+std::expected<StagedRecording, Failure> stage_recording(const RecordingSource& source, const fs::path& folder,
+                                                        const std::string& song_id);
 
-// Gives the staged copy its name; fails with the system's text.
-std::expected<void, std::string> keep_staged(const StagedRecording& staged, const fs::path& folder);
+// Gives the staged copy its name; fails as unsaved with the system's text.
+std::expected<void, Failure> keep_staged(const StagedRecording& staged, const fs::path& folder);
 
 // A stored recording answered from its open file.
-std::expected<FileBody, std::string> open_recording(const fs::path& folder, const std::string& file);
+std::expected<FileBody, Failure> open_recording(const fs::path& folder, const std::string& file);
 
 // A file to import, whole (song files and ZIPs of them), up to `limit` bytes.
-std::expected<FileBody, std::string> open_import_file(const fs::path& path, std::uint64_t limit);
+std::expected<FileBody, Failure> open_import_file(const fs::path& path, std::uint64_t limit);
 
 }  // namespace orvela::songs

@@ -43,9 +43,8 @@ SongRecord read_row(const Statement& row) {
   return s;
 }
 
-std::string save_failure(const DbError& error) {
-  return "No se pudieron guardar los cantos: " + db_error_text(error) + ".";
-}
+Failure save_failure(const DbError& error) { return Failure(Fault::unsaved, {}, db_error_text(error)); }
+Failure delete_failure(const DbError& error) { return Failure(Fault::undeleted, {}, db_error_text(error)); }
 
 void discard(const std::vector<StagedRecording>& staged, const fs::path& folder) {
   std::error_code ec;
@@ -71,22 +70,22 @@ std::expected<std::vector<SongRecord>, DbError> SongStore::select(const std::str
   }
 }
 
-std::expected<std::vector<SongRecord>, std::string> SongStore::list() {
+std::expected<std::vector<SongRecord>, Failure> SongStore::list() {
   auto songs = select("ORDER BY title COLLATE NOCASE, id", {});
-  if (!songs) return std::unexpected("No se pudo leer la biblioteca de cantos: " + db_error_text(songs.error()) + ".");
+  if (!songs) return std::unexpected(Failure(Fault::unreadable, {}, db_error_text(songs.error())));
   return std::move(*songs);
 }
 
-std::expected<SongRecord, std::string> SongStore::get(const std::string& id) {
+std::expected<SongRecord, Failure> SongStore::get(const std::string& id) {
   auto songs = select("WHERE id = ?1", {id});
-  if (!songs) return std::unexpected("No se pudo leer la biblioteca de cantos: " + db_error_text(songs.error()) + ".");
-  if (songs->empty()) return std::unexpected("El canto ya no está en la biblioteca.");
+  if (!songs) return std::unexpected(Failure(Fault::unreadable, {}, db_error_text(songs.error())));
+  if (songs->empty()) return std::unexpected(Failure(Fault::song_missing));
   return std::move(songs->front());
 }
 
-std::expected<SaveResult, std::string> SongStore::save(std::vector<IncomingSong> songs) {
+std::expected<SaveResult, Failure> SongStore::save(std::vector<IncomingSong> songs) {
   if (songs.size() > kSaveLimit) {
-    return std::unexpected("Se pueden guardar como máximo " + std::to_string(kSaveLimit) + " cantos de una vez.");
+    return std::unexpected(Failure(Fault::too_many, std::to_string(kSaveLimit)));
   }
   SaveResult result;
   std::vector<StagedRecording> staged;
@@ -96,7 +95,7 @@ std::expected<SaveResult, std::string> SongStore::save(std::vector<IncomingSong>
     if (song.source) {
       auto copy = stage_recording(*song.source, folder, song.record.id);
       if (!copy) {
-        result.refused.push_back({song.record.id, copy.error()});
+        result.refused.push_back({song.record.id, text_of(copy.error())});
         continue;
       }
       song.record.recording = copy->recording;
@@ -105,8 +104,7 @@ std::expected<SaveResult, std::string> SongStore::save(std::vector<IncomingSong>
       const auto& file = song.record.recording->file;
       std::error_code ec;
       if (file.find('/') != std::string::npos || file.starts_with('.') || !fs::is_regular_file(folder / file, ec)) {
-        result.refused.push_back(
-            {song.record.id, "La grabación de «" + song.record.title + "» ya no está en la biblioteca."});
+        result.refused.push_back({song.record.id, text_of(Failure(Fault::recording_gone, song.record.title))});
         continue;
       }
     }
@@ -154,7 +152,7 @@ std::expected<SaveResult, std::string> SongStore::save(std::vector<IncomingSong>
   for (const auto& s : staged) {
     if (auto named = keep_staged(s, folder); !named) {
       discard(staged, folder);
-      return std::unexpected("No se pudieron guardar los cantos: " + named.error() + ".");
+      return std::unexpected(named.error());
     }
   }
   if (auto committed = txn->commit(); !committed) {
@@ -169,20 +167,20 @@ std::expected<SaveResult, std::string> SongStore::save(std::vector<IncomingSong>
   return result;
 }
 
-std::expected<void, std::string> SongStore::remove(const std::vector<std::string>& ids) {
+std::expected<void, Failure> SongStore::remove(const std::vector<std::string>& ids) {
   auto txn = Transaction::begin(db_);
-  if (!txn) return std::unexpected("No se pudieron eliminar los cantos: " + db_error_text(txn.error()) + ".");
+  if (!txn) return std::unexpected(delete_failure(txn.error()));
   auto stmt = db_.prepare("DELETE FROM songs WHERE id = ?1");
-  if (!stmt) return std::unexpected("No se pudieron eliminar los cantos: " + db_error_text(stmt.error()) + ".");
+  if (!stmt) return std::unexpected(delete_failure(stmt.error()));
   for (const auto& id : ids) {
     stmt->bind(1, std::string_view(id));
     if (auto done = stmt->step(); !done) {
-      return std::unexpected("No se pudieron eliminar los cantos: " + db_error_text(done.error()) + ".");
+      return std::unexpected(delete_failure(done.error()));
     }
     stmt->reset();
   }
   if (auto committed = txn->commit(); !committed) {
-    return std::unexpected("No se pudieron eliminar los cantos: " + db_error_text(committed.error()) + ".");
+    return std::unexpected(delete_failure(committed.error()));
   }
   // The recordings stay until the next opening, so that an undone delete finds them.
   backup_if_due();

@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "songs/failure.hpp"
 #include "songs/record.hpp"
 #include "songs/sqlite.hpp"
 
@@ -56,19 +57,19 @@ struct SaveResult {
 
 class SongStore {
  public:
-  // Opens (or creates) the library in `folder`. Fails with a Spanish text; a damaged database
-  // does not fail the open but leaves notice() set.
-  static std::expected<SongStore, std::string> open(const fs::path& folder, StoreOptions options = {});
+  // Opens (or creates) the library in `folder`. A damaged database does not fail the open but
+  // leaves notice() set.
+  static std::expected<SongStore, Failure> open(const fs::path& folder, StoreOptions options = {});
 
   // What the user must be told about this library's opening, once it is open.
   const std::optional<std::string>& notice() const { return notice_; }
 
-  std::expected<std::vector<SongRecord>, std::string> list();
-  std::expected<SongRecord, std::string> get(const std::string& id);
+  std::expected<std::vector<SongRecord>, Failure> list();
+  std::expected<SongRecord, Failure> get(const std::string& id);
   // Every song that could be taken is saved in one transaction; a song whose new recording
   // cannot be copied in is refused whole.
-  std::expected<SaveResult, std::string> save(std::vector<IncomingSong> songs);
-  std::expected<void, std::string> remove(const std::vector<std::string>& ids);
+  std::expected<SaveResult, Failure> save(std::vector<IncomingSong> songs);
+  std::expected<void, Failure> remove(const std::vector<std::string>& ids);
 
   fs::path recordings_dir() const { return folder_ / "grabaciones"; }
   fs::path database_path() const { return folder_ / "cantos.sqlite3"; }
@@ -77,7 +78,7 @@ class SongStore {
 
  private:
   SongStore(fs::path folder, StoreOptions options) : folder_(std::move(folder)), options_(std::move(options)) {}
-  std::expected<void, std::string> migrate();
+  std::expected<void, Failure> migrate();
   std::expected<void, DbError> backup_now();
   void backup_if_due();
   void remove_orphans();

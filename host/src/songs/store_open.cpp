@@ -37,9 +37,7 @@ constexpr std::array kMigrations = {
 constexpr std::string_view kBackupPrefix = "cantos-";
 constexpr std::string_view kBackupSuffix = ".sqlite3";
 
-std::string open_failure(const DbError& error) {
-  return "No se pudo abrir la biblioteca de cantos: " + db_error_text(error) + ".";
-}
+Failure open_failure(const DbError& error) { return Failure(Fault::unopenable, {}, db_error_text(error)); }
 
 bool is_damage(const DbError& error) { return error.code == SQLITE_CORRUPT || error.code == SQLITE_NOTADB; }
 
@@ -91,7 +89,7 @@ void remove_with_journal(const fs::path& path) {
 }
 
 // Moves the damaged database and its journal aside under a name of their own.
-std::expected<fs::path, std::string> put_aside(const fs::path& db, std::chrono::system_clock::time_point now) {
+std::expected<fs::path, Failure> put_aside(const fs::path& db, std::chrono::system_clock::time_point now) {
   const std::string stamp = backup_name(now).substr(kBackupPrefix.size());
   const fs::path aside = db.parent_path() / ("cantos-dañada-" + stamp);
   for (const char* suffix : {"", "-wal", "-shm"}) {
@@ -99,7 +97,7 @@ std::expected<fs::path, std::string> put_aside(const fs::path& db, std::chrono::
     std::error_code ec;
     if (!fs::exists(from, ec)) continue;
     fs::rename(from, fs::path(aside.string() + suffix), ec);
-    if (ec) return std::unexpected("No se pudo apartar la biblioteca de cantos dañada: " + ec.message() + ".");
+    if (ec) return std::unexpected(Failure(Fault::damaged_unplaced, {}, ec.message()));
   }
   return aside;
 }
@@ -143,12 +141,12 @@ std::vector<fs::path> SongStore::backups() const {
   return found;
 }
 
-std::expected<SongStore, std::string> SongStore::open(const fs::path& folder, StoreOptions options) {
+std::expected<SongStore, Failure> SongStore::open(const fs::path& folder, StoreOptions options) {
   SongStore store(folder, std::move(options));
   std::error_code ec;
   for (const auto& dir : {folder, store.recordings_dir(), folder / "copias"}) {
     fs::create_directories(dir, ec);
-    if (ec) return std::unexpected("No se pudo crear la carpeta de la biblioteca de cantos: " + ec.message() + ".");
+    if (ec) return std::unexpected(Failure(Fault::folder_uncreatable, {}, ec.message()));
   }
   const fs::path path = store.database_path();
   if (fs::exists(path, ec)) {
@@ -183,21 +181,18 @@ std::expected<SongStore, std::string> SongStore::open(const fs::path& folder, St
   return store;
 }
 
-std::expected<void, std::string> SongStore::migrate() {
+std::expected<void, Failure> SongStore::migrate() {
   const auto& steps = options_.migrations;
   const int latest = steps.empty() ? 0 : steps.back().version;
   auto version = db_.scalar_integer("PRAGMA user_version");
   if (!version) return std::unexpected(open_failure(version.error()));
   if (*version > latest) {
-    return std::unexpected(
-        "La biblioteca de cantos es de una versión más nueva del programa; actualícelo para abrirla.");
+    return std::unexpected(Failure(Fault::newer_schema));
   }
   if (*version == latest) return {};
   if (*version > 0) {
     if (auto copied = backup_now(); !copied) {
-      return std::unexpected("No se pudo hacer la copia de seguridad de la biblioteca de cantos antes de "
-                             "actualizarla: " +
-                             db_error_text(copied.error()) + ".");
+      return std::unexpected(Failure(Fault::backup_before_update, {}, db_error_text(copied.error())));
     }
   }
   auto txn = Transaction::begin(db_);

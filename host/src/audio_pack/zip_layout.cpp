@@ -173,8 +173,12 @@ std::expected<ZipLayout, LayoutFailure> scan_zip_layout(int fd) {
     const std::size_t record = 46 + name_len + extra_len + le16(r + 32);
     if (pos + record > cd.size()) return broken("la entrada " + entry_no(i) + " no cabe en el directorio central");
     RawEntry e;
-    e.utf8_flag = (le16(r + 8) & 0x0800) != 0;
+    e.made_by = le16(r + 4);
+    e.flags = le16(r + 8);
+    e.utf8_flag = (e.flags & 0x0800) != 0;
     e.method = le16(r + 10);
+    e.crc32 = le32(r + 16);
+    e.external_attributes = le32(r + 38);
     e.compressed = le32(r + 20);
     e.size = le32(r + 24);
     e.local_offset = le32(r + 42);

@@ -1,7 +1,7 @@
 #pragma once
-// Our own reading of an archive's central directory, next to libzip's: it sees the raw names
-// and flags libzip hides, finds data put before the archive, and checks that every entry lies
-// inside the file on bytes of its own, so that no two entries can share the same data.
+// Our reading of an archive's central directory: the raw names and flags, data put before the
+// archive, and a check that every entry lies inside the file on bytes of its own, so that no two
+// entries can share the same data. zip_reader.hpp reads the entries' data from it.
 
 #include <cstdint>
 #include <expected>
@@ -11,9 +11,13 @@
 namespace orvela::audio_pack::detail {
 
 struct RawEntry {
-  std::string name;        // the stored bytes, NUL included
-  bool utf8_flag = false;  // general purpose bit 11
+  std::string name;         // the stored bytes, NUL included
+  bool utf8_flag = false;   // general purpose bit 11
+  std::uint16_t flags = 0;  // the general purpose bits
   std::uint16_t method = 0;
+  std::uint16_t made_by = 0;              // high byte: the system that wrote the entry (3 is Unix)
+  std::uint32_t external_attributes = 0;  // Unix: the mode in the high 16 bits
+  std::uint32_t crc32 = 0;
   std::uint64_t compressed = 0;
   std::uint64_t size = 0;          // declared uncompressed size
   std::uint64_t local_offset = 0;  // from the start of the archive proper
@@ -26,7 +30,7 @@ struct ZipLayout {
 };
 
 struct LayoutFailure {
-  // False when no end record was found: not a ZIP at all, and the reader has its own text.
+  // False when no end record was found: not a ZIP at all.
   bool is_zip = false;
   std::string reason;
 };

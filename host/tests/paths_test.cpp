@@ -62,6 +62,34 @@ INSTANTIATE_TEST_SUITE_P(
         DataCase{"nothing", {}, ""}),
     [](const auto& info) { return std::string(info.param.label); });
 
+class CacheDir : public ::testing::TestWithParam<DataCase> {};
+TEST_P(CacheDir, FollowsXdgCacheHomeApartFromTheData) {
+  XdgPaths paths(kAppId, env_of(GetParam().env), fs::path("/opt/orvela/landing_orvela"));
+  auto cache = paths.app_cache_dir();
+  if (GetParam().expected.empty()) {
+    ASSERT_FALSE(cache);
+    EXPECT_FALSE(cache.error().empty());
+    return;
+  }
+  ASSERT_TRUE(cache) << cache.error();
+  EXPECT_EQ(*cache, fs::path(GetParam().expected));
+}
+INSTANTIATE_TEST_SUITE_P(
+    Table, CacheDir,
+    ::testing::Values(
+        DataCase{"xdg_absolute",
+                 {{"HOME", "/home/ana"}, {"XDG_CACHE_HOME", "/cache/ana"}, {"XDG_DATA_HOME", "/data/ana"}},
+                 "/cache/ana/org.orvela.Zorvana"},
+        DataCase{"xdg_relative_ignored",
+                 {{"HOME", "/home/ana"}, {"XDG_CACHE_HOME", "rel/cache"}},
+                 "/home/ana/.cache/org.orvela.Zorvana"},
+        DataCase{"data_home_does_not_move_it",
+                 {{"HOME", "/home/ana"}, {"XDG_DATA_HOME", "/data/ana"}},
+                 "/home/ana/.cache/org.orvela.Zorvana"},
+        DataCase{"xdg_without_home", {{"XDG_CACHE_HOME", "/cache/x"}}, "/cache/x/org.orvela.Zorvana"},
+        DataCase{"nothing", {}, ""}),
+    [](const auto& info) { return std::string(info.param.label); });
+
 struct ResourceCase {
   const char* label;
   const char* exe;

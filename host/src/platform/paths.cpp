@@ -96,6 +96,15 @@ std::expected<fs::path, std::string> XdgPaths::app_data_dir() const {
 
 std::expected<fs::path, std::string> XdgPaths::app_local_data_dir() const { return app_data_dir(); }
 
+std::expected<fs::path, std::string> XdgPaths::app_cache_dir() const {
+  if (auto xdg = non_empty(env_("XDG_CACHE_HOME")); xdg && fs::path(*xdg).is_absolute()) {
+    return fs::path(*xdg) / identifier_;
+  }
+  auto h = home();
+  if (!h) return std::unexpected(h.error());
+  return *h / ".cache" / identifier_;
+}
+
 std::expected<fs::path, std::string> XdgPaths::resource_dir() const {
   if (!executable_ || !executable_->has_parent_path()) {
     return std::unexpected(std::string("no se pudo determinar la ruta del ejecutable"));

@@ -29,6 +29,8 @@ class XdgPaths {
   std::expected<fs::path, std::string> app_data_dir() const;
   // Same folder as app_data_dir on Linux.
   std::expected<fs::path, std::string> app_local_data_dir() const;
+  // $XDG_CACHE_HOME (when absolute) or ~/.cache, followed by the identifier.
+  std::expected<fs::path, std::string> app_cache_dir() const;
   // /usr/share/<identifier> for an executable installed in /usr/bin, else its own folder.
   std::expected<fs::path, std::string> resource_dir() const;
   // XDG_DOWNLOAD_DIR of user-dirs.dirs; no fallback.

@@ -56,10 +56,13 @@ GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer) {
 
 WebKitWebContext* HostWindow::create_context(bridge::Dispatch dispatch) {
   WebKitWebContext* context = nullptr;
-  if (auto dir = XdgPaths(context_.identifier).app_local_data_dir()) {
+  const XdgPaths paths(context_.identifier);
+  if (auto dir = paths.app_local_data_dir()) {
     const std::string base = dir->string();
+    // What WebKit can rebuild goes where desktops clean caches, not beside the user's data.
+    const std::string cache = paths.app_cache_dir().value_or(*dir).string();
     const GObjectPtr<WebKitWebsiteDataManager> manager(webkit_website_data_manager_new(
-        "base-data-directory", base.c_str(), "base-cache-directory", base.c_str(), nullptr));
+        "base-data-directory", base.c_str(), "base-cache-directory", cache.c_str(), nullptr));
     context = webkit_web_context_new_with_website_data_manager(manager.get());
   } else {
     context = webkit_web_context_new();  // the web view's own default storage

@@ -1,8 +1,7 @@
-// Arbitrary bytes as an audio pack: the extraction (libzip plus our own walk of the central
-// directory: raw names, entry places, data before the archive) must never write outside the
-// library, never leave a link or a temporary file, write nothing when it refuses the archive as
-// a whole, and fail only with the texts the host promises. Works in a tmpfs folder so that the
-// per-track fsync costs nothing.
+// Arbitrary bytes as an audio pack: the extraction (our walk of the central directory and our
+// reader of the entries' data) must never write outside the library, never leave a link or a
+// temporary file, write nothing when it refuses the archive as a whole, and fail only with the
+// texts the host promises. Works in a tmpfs folder so that the per-track fsync costs nothing.
 
 #include <unistd.h>
 

@@ -359,7 +359,7 @@ TEST(ExtractFailure, NotAZipCreatesNoFolder) {
   write_file(app.root() / "archives" / "fake.zip", "this is plain text, not an archive\n");
   auto r = ap::extract_zip_into_dir(app, app.root() / "archives" / "fake.zip", app.library());
   ASSERT_FALSE(r);
-  EXPECT_EQ(error_text(r), "Archivo ZIP invalido: Not a zip archive");
+  EXPECT_EQ(error_text(r), "Archivo ZIP invalido: no es un archivo ZIP");
   EXPECT_FALSE(fs::exists(app.library()));
   EXPECT_TRUE(app.events().empty());
 }
@@ -399,7 +399,7 @@ TEST(ExtractFailure, EncryptedEntryStopsAfterEarlierEntries) {
   }
   auto r = ap::extract_zip_into_dir(app, zip, app.library());
   ASSERT_FALSE(r);
-  EXPECT_EQ(error_text(r), "Error leyendo entrada #4 del ZIP: No password provided");
+  EXPECT_EQ(error_text(r), "Error leyendo entrada #4 del ZIP: la entrada está cifrada");
   EXPECT_EQ(library_files(app.library()),
             (std::set<std::string>{"cantado/000.mp3", "cantado/001.mp3", "acapella/003.mp3"}));
 }
@@ -421,7 +421,7 @@ TEST(ExtractFailure, ManyTracksWrittenBeforeAFailureAllStayInstalled) {
   }
   auto r = ap::extract_zip_into_dir(app, zip, app.library());
   ASSERT_FALSE(r);
-  EXPECT_EQ(error_text(r), "Error leyendo entrada #150 del ZIP: No password provided");
+  EXPECT_EQ(error_text(r), "Error leyendo entrada #150 del ZIP: la entrada está cifrada");
   EXPECT_EQ(library_files(app.library()), before);
   EXPECT_EQ(read_file(app.library() / "cantado" / "149.mp3"), std::string(1000, 'a' + 149 % 26));
   for (const auto& file : fs::directory_iterator(app.library())) EXPECT_TRUE(file.is_directory()) << file.path();
@@ -442,7 +442,7 @@ TEST(ExtractFailure, CrcMismatchKeepsOldTrackAndLeavesNoTemporaryFile) {
   auto r = ap::extract_zip_into_dir(app, zip, app.library());
   ASSERT_FALSE(r);
   const auto dest = (app.library() / "cantado" / "001.mp3").string();
-  EXPECT_EQ(error_text(r), "Error escribiendo " + dest + ": CRC error");
+  EXPECT_EQ(error_text(r), "Error escribiendo " + dest + ": la suma CRC-32 de la entrada no coincide con sus datos");
   EXPECT_EQ(read_file(dest), "old complete track");
   EXPECT_FALSE(fs::exists(app.library() / "cantado_001.mp3.0.tmp"));
 }

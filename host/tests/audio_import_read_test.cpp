@@ -95,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ImportFailureCase{"missing", kZipMissing}, ImportFailureCase{"empty_argument", kZipMissing},
         ImportFailureCase{"folder", kZipMissing},
-        ImportFailureCase{"not_a_zip", "Archivo ZIP invalido: Not a zip archive"},
+        ImportFailureCase{"not_a_zip", "Archivo ZIP invalido: no es un archivo ZIP"},
         ImportFailureCase{"no_tracks",
                           "El archivo ZIP no contiene pistas .mp3 en cantado/, instrumental/ ni acapella/."},
         ImportFailureCase{"data_dir_unknown", "No se pudo resolver app_data_dir: sin HOME"}),

@@ -226,7 +226,7 @@ INSTANTIATE_TEST_SUITE_P(
                       };
                       return a;
                     },
-                    "Error leyendo entrada #1 del ZIP: No password provided",
+                    "Error leyendo entrada #1 del ZIP: la entrada está cifrada",
                     {{"cantado/001.mp3", {"first"}}}},
         HostileCase{"crc_mismatch_in_the_second_track",
                     [] {
@@ -238,7 +238,7 @@ INSTANTIATE_TEST_SUITE_P(
                       };
                       return a;
                     },
-                    "Error escribiendo {lib}/acapella/002.mp3: CRC error",
+                    "Error escribiendo {lib}/acapella/002.mp3: la suma CRC-32 de la entrada no coincide con sus datos",
                     {{"cantado/001.mp3", {"first"}}}},
         HostileCase{"duplicate_names_later_wins",
                     [] {
@@ -341,7 +341,7 @@ TEST_P(HostileTruncated, FailsWithAPromisedTextAndKeepsOnlyWholeTracks) {
   ASSERT_FALSE(r) << "a damaged archive must not import cleanly";
   EXPECT_TRUE(is_promised_damage_text(error_text(r), app.library())) << r.error();
   if (GetParam().hole == 0) {
-    EXPECT_EQ(error_text(r), "Archivo ZIP invalido: Not a zip archive");
+    EXPECT_EQ(error_text(r), "Archivo ZIP invalido: no es un archivo ZIP");
   }
   expect_contained(app, before, allowed_for(entries));
 }

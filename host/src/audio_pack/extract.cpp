@@ -13,11 +13,11 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
-#include <zip.h>
 
 #include "audio_pack/audio_pack.hpp"
 #include "audio_pack/detail.hpp"
 #include "audio_pack/zip_layout.hpp"
+#include "audio_pack/zip_reader.hpp"
 #include "base/handle.hpp"
 #include "base/text.hpp"
 
@@ -28,8 +28,7 @@ namespace {
 constexpr std::size_t kCopyBuffer = 8192;
 constexpr auto kExtractThrottle = std::chrono::milliseconds(120);
 
-using Archive = Handle<zip_t*, zip_discard>;
-using Entry = Handle<zip_file_t*, zip_fclose>;
+using detail::EntryReader;
 
 std::vector<std::string_view> split_parts(std::string_view name, std::string_view separators) {
   std::vector<std::string_view> parts;
@@ -82,13 +81,6 @@ std::optional<Placement> place_entry(std::string_view name, bool backslash_separ
   return Placement{rendition, std::move(file_name)};
 }
 
-bool is_symlink_entry(zip_t* za, zip_uint64_t index) {
-  zip_uint8_t opsys = 0;
-  zip_uint32_t attributes = 0;
-  if (zip_file_get_external_attributes(za, index, 0, &opsys, &attributes) != 0) return false;
-  return opsys == ZIP_OPSYS_UNIX && ((attributes >> 16) & S_IFMT) == S_IFLNK;
-}
-
 bool write_all(int fd, const char* data, std::size_t size) {
   while (size > 0) {
     const ssize_t n = ::write(fd, data, size);
@@ -102,8 +94,8 @@ bool write_all(int fd, const char* data, std::size_t size) {
   return true;
 }
 
-Failure entry_read_error(std::uint64_t index, const char* reader_text) {
-  return Failure{Fault::zip_entry_unreadable, std::to_string(index), reader_text};
+Failure entry_read_error(std::uint64_t index, std::string reader_text) {
+  return Failure{Fault::zip_entry_unreadable, std::to_string(index), std::move(reader_text)};
 }
 
 std::string too_large_text(std::uint64_t declared) {
@@ -112,61 +104,25 @@ std::string too_large_text(std::uint64_t declared) {
 
 // Copies one entry into `fd`, never writing more than the entry declares; `track` names the
 // track the entry becomes.
-std::expected<void, Failure> copy_entry(zip_file_t* zf, int fd, std::optional<std::uint64_t> declared,
-                                        const std::string& track) {
+std::expected<void, Failure> copy_entry(EntryReader& entry, int fd, std::uint64_t declared, const std::string& track) {
   const auto unwritable = [&track](std::string why) {
     return std::unexpected(Failure{Fault::track_unwritable, track, std::move(why)});
   };
-  if (declared) {
-    struct statvfs vfs {};
-    if (fstatvfs(fd, &vfs) == 0 && *declared > static_cast<std::uint64_t>(vfs.f_bavail) * vfs.f_frsize) {
-      return unwritable(detail::system_error_text(ENOSPC));
-    }
+  struct statvfs vfs {};
+  if (fstatvfs(fd, &vfs) == 0 && declared > static_cast<std::uint64_t>(vfs.f_bavail) * vfs.f_frsize) {
+    return unwritable(detail::system_error_text(ENOSPC));
   }
   std::array<char, kCopyBuffer> buffer{};
   std::uint64_t written = 0;
   for (;;) {
     if (audio_task_cancelled()) return std::unexpected(Failure{Fault::cancelled});
-    const zip_int64_t n = zip_fread(zf, buffer.data(), buffer.size());
-    if (n < 0) return unwritable(zip_file_strerror(zf));
-    if (n == 0) return {};
-    written += static_cast<std::uint64_t>(n);
-    if (declared && written > *declared) return unwritable(too_large_text(*declared));
-    if (!write_all(fd, buffer.data(), static_cast<std::size_t>(n))) return unwritable(detail::system_error_text(errno));
+    auto n = entry.read(buffer);
+    if (!n) return unwritable(std::move(n.error()));
+    if (*n == 0) return {};
+    written += *n;
+    if (written > declared) return unwritable(too_large_text(declared));
+    if (!write_all(fd, buffer.data(), *n)) return unwritable(detail::system_error_text(errno));
   }
-}
-
-std::string zip_error_text(zip_error_t& error) {
-  std::string text = zip_error_strerror(&error);
-  zip_error_fini(&error);
-  return text;
-}
-
-// The reader on its own descriptor of the same open file, so that it never opens the path
-// again (the name may meanwhile be something else).
-std::expected<Archive, std::string> open_reader(int fd, std::uint64_t start) {
-  zip_error_t error;
-  zip_error_init(&error);
-  const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-  FILE* stream = copy >= 0 ? ::fdopen(copy, "rb") : nullptr;
-  if (stream == nullptr) {
-    if (copy >= 0) ::close(copy);
-    zip_error_set(&error, ZIP_ER_OPEN, errno);
-    return std::unexpected(zip_error_text(error));
-  }
-  // The reader sees the archive from `start` on, past any data put before it.
-  zip_source_t* source = zip_source_filep_create(stream, start, -1, &error);
-  if (source == nullptr) {
-    std::fclose(stream);
-    return std::unexpected(zip_error_text(error));
-  }
-  Archive archive(zip_open_from_source(source, ZIP_RDONLY, &error));
-  if (!archive) {
-    zip_source_free(source);  // closes the stream
-    return std::unexpected(zip_error_text(error));
-  }
-  zip_error_fini(&error);
-  return archive;
 }
 
 // Removes the temporary file on every way out unless it became the track.
@@ -221,31 +177,20 @@ void remove_stale_temporaries(const fs::path& library_dir) {
 
 // The entry's name as text: flagged names are UTF-8; unflagged ones that read as UTF-8 are
 // taken so (macOS writes them without the flag, decomposed), the rest is code page 437.
-std::string entry_name_text(const detail::RawEntry& raw, const char* cp437) {
+std::string entry_name_text(const detail::RawEntry& raw) {
   if (raw.utf8_flag) return raw.name;
   if (is_valid_utf8(raw.name)) return detail::nfc(raw.name);
-  return cp437;
+  return detail::cp437_to_utf8(raw.name);
 }
 
-// The archive once both readers agree on it and it holds nothing that cannot be read.
-struct CheckedArchive {
-  Archive archive;
-  std::vector<detail::RawEntry> entries;
-};
-
-std::expected<CheckedArchive, Failure> open_checked(const Fd& zip) {
-  const auto invalid = [](std::string why) { return std::unexpected(Failure{Fault::zip_invalid, {}, std::move(why)}); };
+// The archive's directory once it holds nothing that cannot be read.
+std::expected<detail::ZipLayout, Failure> open_checked(const Fd& zip) {
   auto layout = detail::scan_zip_layout(zip.get());
-  auto opened = open_reader(zip.get(), layout ? layout->prefix : 0);
-  if (!opened) return invalid(std::move(opened.error()));
-  if (!layout) return invalid(std::move(layout.error().reason));
-  const zip_int64_t signed_entries = zip_get_num_entries(opened->get(), 0);
-  const auto entries = static_cast<std::uint64_t>(std::max<zip_int64_t>(signed_entries, 0));
-  if (entries != layout->entries.size()) return invalid("el directorio central no coincide con el registro final");
+  if (!layout) return std::unexpected(Failure{Fault::zip_invalid, {}, std::move(layout.error().reason)});
   for (const detail::RawEntry& raw : layout->entries) {
     if (raw.method == detail::kMethodDeflate64) return std::unexpected(Failure{Fault::zip_deflate64});
   }
-  return CheckedArchive{std::move(*opened), std::move(layout->entries)};
+  return std::move(*layout);
 }
 
 // Where one track goes: its own name in its rendition's folder, and a temporary name of this
@@ -280,19 +225,17 @@ struct ExtractPlan {
   std::optional<fs::path> first_destination;
 };
 
-ExtractPlan plan_extraction(zip_t* za, const std::vector<detail::RawEntry>& entries, const fs::path& library_dir) {
+ExtractPlan plan_extraction(const std::vector<detail::RawEntry>& entries, const fs::path& library_dir) {
   ExtractPlan plan;
   plan.targets.resize(entries.size());
   for (std::uint64_t index = 0; index < entries.size(); ++index) {
     const detail::RawEntry& raw = entries[index];
     if (raw.name.find('\0') != std::string::npos) continue;
-    const char* cp437 = zip_get_name(za, index, ZIP_FL_ENC_STRICT);
-    if (cp437 == nullptr) continue;  // reported when the entry is reached
-    const std::string name = entry_name_text(raw, cp437);
+    const std::string name = entry_name_text(raw);
     const bool backslash_separates = !raw.utf8_flag && name.find('/') == std::string::npos;
     const auto placement = place_entry(name, backslash_separates);
     // A link entry would be written as a file holding its target's name; it is no track.
-    if (!placement || is_symlink_entry(za, index)) continue;
+    if (!placement || detail::is_symlink(raw)) continue;
     auto target = target_of(library_dir, *placement, index);
     if (!target) continue;
     plan.declared_total = raw.size > UINT64_MAX - plan.declared_total ? UINT64_MAX : plan.declared_total + raw.size;
@@ -324,14 +267,6 @@ std::expected<void, Failure> prepare_library(const fs::path& library_dir) {
   return {};
 }
 
-// The uncompressed size the archive declares for an entry, when it declares one.
-std::optional<std::uint64_t> declared_size(zip_t* za, std::uint64_t index) {
-  zip_stat_t st;
-  zip_stat_init(&st);
-  if (zip_stat_index(za, index, 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE)) return st.size;
-  return std::nullopt;
-}
-
 // One entry written out under its temporary name, not yet on the device nor in its place.
 struct WrittenTrack {
   Fd file;
@@ -341,15 +276,15 @@ struct WrittenTrack {
 };
 
 // Writes one entry to its temporary file.
-std::expected<WrittenTrack, Failure> write_track(zip_t* za, Entry entry, std::uint64_t index, const Target& target) {
+std::expected<WrittenTrack, Failure> write_track(EntryReader entry, const detail::RawEntry& raw, std::uint64_t index,
+                                                 const Target& target) {
   Fd out(::open(target.temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666));
   if (!out) {
     return std::unexpected(
         Failure{Fault::temporary_uncreatable, path_text(target.temporary), detail::system_error_text(errno)});
   }
   TempFile temp(target.temporary);
-  if (auto copied = copy_entry(entry.get(), out.get(), declared_size(za, index), path_text(target.destination));
-      !copied) {
+  if (auto copied = copy_entry(entry, out.get(), raw.size, path_text(target.destination)); !copied) {
     return std::unexpected(std::move(copied.error()));
   }
   return WrittenTrack{std::move(out), std::move(temp), &target, index};
@@ -436,8 +371,8 @@ std::expected<void, Failure> extract_archive(AppHandle& app, Fd zip, const fs::p
                                              const ExtractOptions& options) {
   auto checked = open_checked(zip);
   if (!checked) return std::unexpected(checked.error());
-  zip_t* za = checked->archive.get();
-  const ExtractPlan plan = plan_extraction(za, checked->entries, library_dir);
+  const detail::ZipLayout& layout = *checked;
+  const ExtractPlan plan = plan_extraction(layout.entries, library_dir);
   if (auto room = check_room(library_dir, plan, options.free_space_reserve); !room) return room;
   if (audio_task_cancelled()) return std::unexpected(Failure{Fault::cancelled});
   if (auto prepared = prepare_library(library_dir); !prepared) return prepared;
@@ -465,15 +400,14 @@ std::expected<void, Failure> extract_archive(AppHandle& app, Fd zip, const fs::p
   for (std::uint64_t index = 0; index < entries; ++index) {
     if (audio_task_cancelled()) return stop(Failure{Fault::cancelled});
     // Every entry is opened, track or not, so that a damaged one fails the import.
-    Entry entry(zip_fopen_index(za, index, 0));
-    if (!entry || zip_get_name(za, index, ZIP_FL_ENC_STRICT) == nullptr) {
-      return stop(entry_read_error(index, zip_strerror(za)));
-    }
+    auto entry = detail::open_entry(zip.get(), layout, index);
+    if (!entry) return stop(entry_read_error(index, std::move(entry.error())));
     const std::optional<Target>& target = plan.targets[index];
     if (!target) continue;
-    auto written = write_track(za, std::move(entry), index, *target);
+    const detail::RawEntry& raw = layout.entries[index];
+    auto written = write_track(std::move(*entry), raw, index, *target);
     if (!written) return stop(std::move(written.error()));
-    pending.add(std::move(*written), declared_size(za, index).value_or(0));
+    pending.add(std::move(*written), raw.size);
     if (pending.full()) {
       if (auto kept = pending.install(installed); !kept) return kept;
     }

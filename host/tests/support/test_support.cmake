@@ -8,6 +8,6 @@ set(ORVELA_TEST_SUPPORT_SOURCES ${CMAKE_CURRENT_LIST_DIR}/files.cpp ${CMAKE_CURR
 function(orvela_test_support target core)
   add_library(${target} STATIC ${ORVELA_TEST_SUPPORT_SOURCES})
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/tests)
-  target_link_libraries(${target} PUBLIC ${core})
+  target_link_libraries(${target} PUBLIC ${core} PkgConfig::LIBZIP)
   target_compile_definitions(${target} PRIVATE ORVELA_CONTRACT_DIR="${PROJECT_SOURCE_DIR}/../contract")
 endfunction()

@@ -173,7 +173,7 @@ describe('useAudioPack operations', () => {
     const pack = useAudioPack()
     pack.status.value = status(1226)
     if (failing === 'listen') listenMock.mockRejectedValueOnce('Command event:listen not allowed by ACL')
-    else invokeMock.mockRejectedValueOnce('Archivo ZIP invalido: Not a zip archive')
+    else invokeMock.mockRejectedValueOnce('Archivo ZIP invalido: no es un archivo ZIP')
     await pack.importDetectedZip() // no archive detected: nothing happens
     expect(listenMock).not.toHaveBeenCalled()
 
@@ -181,7 +181,7 @@ describe('useAudioPack operations', () => {
     await pack.importDetectedZip()
     expect(pack.errorMessage.value).toBe(failing === 'listen'
       ? 'Command event:listen not allowed by ACL'
-      : 'Archivo ZIP invalido: Not a zip archive')
+      : 'Archivo ZIP invalido: no es un archivo ZIP')
     expect(pack.status.value.totalCount).toBe(1226)
     expect(pack.busy.value).toBe(false)
     expect(host.unlisten).toHaveBeenCalledTimes(failing === 'listen' ? 0 : 1)

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Builds orvela.deb from the tree's release program, checks it (lintian, hardening, icons), installs
-# it, starts the installed program under Xvfb, then removes it and checks that nothing of it is left.
+# Builds orvela.deb from the tree's release program and checks it: lintian, hardening, icons, the
+# libraries it links against the releases it is made for (test/package/check_libraries.py), then
+# installs it into a fresh minimal Debian 12, plays a hymn there and removes it
+# (test/package/fresh-debian.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO="sudo"
@@ -35,46 +37,12 @@ grep -q ' \.comment ' <<<"$sections" && hardening+=("a .comment section")
 for size in 16 22 24 32 48 64 128 256 512; do
   [ -f "$unpacked/usr/share/icons/hicolor/${size}x${size}/apps/org.orvela.Zorvana.png" ] || hardening+=("no ${size} px icon")
 done
+python3 test/package/check_libraries.py "$program" "$deb"
 rm -rf "$unpacked"
 if [ ${#hardening[@]} -gt 0 ]; then printf 'package: %s\n' "${hardening[@]}"; exit 1; fi
+# Other formats than MP3 are a suggestion only.
+[ "$(dpkg-deb -f "$deb" Suggests)" = "gstreamer1.0-libav" ] || { echo "package: gstreamer1.0-libav is not the Suggests"; exit 1; }
 desktop-file-validate host/packaging/org.orvela.Zorvana.desktop
 appstreamcli validate --no-net "$build/generated/org.orvela.Zorvana.metainfo.xml" >/dev/null
 
-if dpkg-query -W landing-orvela >/dev/null 2>&1; then $SUDO apt-get remove --purge -y -qq landing-orvela >/dev/null; fi
-DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "$deb" >/dev/null
-files=$(dpkg -L landing-orvela | while read -r f; do [ -f "$f" ] && echo "$f"; done)
-test -x /usr/bin/landing_orvela
-
-work=$(mktemp -d)
-cleanup() {
-  [ -n "${app:-}" ] && kill "$app" 2>/dev/null || true
-  [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null || true
-  fusermount -u "$work/cache/doc" 2>/dev/null || true
-  rm -rf "$work" 2>/dev/null || true
-}
-trap cleanup EXIT
-display=:$((200 + RANDOM % 200))
-Xvfb "$display" -screen 0 1600x900x24 -nolisten tcp >/dev/null 2>&1 & xvfb=$!
-sleep 1
-mkdir -p "$work"/{data,config,cache,home}
-env DISPLAY="$display" HOME="$work/home" XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" \
-  XDG_CACHE_HOME="$work/cache" GSETTINGS_BACKEND=memory WEBKIT_DISABLE_DMABUF_RENDERER=1 \
-  dbus-run-session -- /usr/bin/landing_orvela >"$work/app.log" 2>&1 & app=$!
-shown=""
-for _ in $(seq 1 100); do
-  if xwininfo -display "$display" -root -tree 2>/dev/null | grep -q '"Orvela Zorvana"'; then shown=1; break; fi
-  sleep 0.2
-done
-[ -n "$shown" ] || { echo "the installed program opened no window"; cat "$work/app.log"; exit 1; }
-sleep 6   # let the hymn list render
-import -display "$display" -window root "$work/installed.png"
-colors=$(convert "$work/installed.png" -format '%k' info:)
-cp "$work/installed.png" /tmp/orvela-installed.png
-echo "installed program's window shows $colors colours (screenshot /tmp/orvela-installed.png)"
-[ "$colors" -gt 50 ] || { echo "the window stayed blank"; exit 1; }
-kill "$app"; app=""
-
-$SUDO apt-get remove --purge -y -qq landing-orvela >/dev/null
-left=$(for f in $files; do [ -e "$f" ] && echo "$f"; done || true)
-if [ -n "$left" ]; then echo "left behind after removal:"; echo "$left"; exit 1; fi
-echo "package installs, starts and removes cleanly"
+$SUDO bash test/package/fresh-debian.sh "$deb" .

@@ -1,14 +1,16 @@
 // Where the projection window goes: the monitor rule, what a change of monitors does, and the
-// state the page receives.
+// state the page receives. What a view does after its web process died.
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "screens/placement.hpp"
+#include "screens/recovery.hpp"
 
 using namespace orvela::screens;
 
@@ -91,3 +93,42 @@ TEST(ProjectionStateJson, NumbersMonitorsFromOneAndMarksTheOperators) {
             R"({"number":1,"connector":"eDP-1","model":"","width":1280,"height":720,"operator":true},)"
             R"({"number":2,"connector":"DP-2","model":"Sala TV","width":3840,"height":2160,"operator":false}]})");
 }
+
+// A crashed view: each step is a crash (or the operator's retry) so many seconds after the start.
+struct CrashStep {
+  int at_s;
+  bool retry = false;
+  AfterCrash expected = AfterCrash::reload;  // for a crash
+};
+struct CrashCase {
+  const char* label;
+  std::vector<CrashStep> steps;
+  friend void PrintTo(const CrashCase& c, std::ostream* os) { *os << c.label; }
+};
+class CrashRecovery : public testing::TestWithParam<CrashCase> {};
+TEST_P(CrashRecovery, ReloadsUnlessTheReloadDiedAtOnce) {
+  CrashPolicy policy;
+  const auto start = CrashPolicy::Clock::time_point{} + std::chrono::hours(1);
+  for (const CrashStep& step : GetParam().steps) {
+    const auto now = start + std::chrono::seconds(step.at_s);
+    if (step.retry) {
+      policy.retried(now);
+    } else {
+      EXPECT_EQ(policy.crashed(now), step.expected) << "crash at " << step.at_s << " s";
+    }
+  }
+}
+constexpr auto kAsk = AfterCrash::ask;
+INSTANTIATE_TEST_SUITE_P(
+    Policy, CrashRecovery,
+    testing::Values(
+        CrashCase{"first_crash_reloads", {{0}}},
+        CrashCase{"crash_long_after_a_reload_reloads_again", {{0}, {600}, {1200}}},
+        CrashCase{"crash_right_after_the_reload_asks", {{0}, {3, false, kAsk}}},
+        CrashCase{"just_inside_the_settling_time_asks", {{0}, {19, false, kAsk}}},
+        CrashCase{"at_the_settling_time_reloads", {{0}, {20}}},
+        // Asking starts no load: a crash of the view left down asks again without looping.
+        CrashCase{"asking_twice_does_not_reload", {{0}, {3, false, kAsk}, {30, false, kAsk}}},
+        CrashCase{"retry_that_dies_at_once_asks_again", {{0}, {3, false, kAsk}, {60, true}, {62, false, kAsk}}},
+        CrashCase{"retry_that_holds_reloads_on_a_later_crash", {{0}, {3, false, kAsk}, {60, true}, {900}}}),
+    [](const auto& info) { return info.param.label; });

@@ -28,6 +28,9 @@ class Desktop {
   // Opens the window and runs the GTK loop until it closes. Main thread.
   void run();
 
+  // Brings the window to the front (the program was started again). Main thread.
+  void present() { window_.present(); }
+
  private:
   const AppContext& context_;
   EventChannel events_;

@@ -46,6 +46,10 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
   return TRUE;
 }
 
+constexpr const char* kReloadedText = "La ventana tuvo un fallo y se volvió a cargar donde estaba.";
+constexpr const char* kDownText = "La ventana volvió a fallar al cargarse de nuevo.";
+constexpr const char* kRetryText = "Intentar de nuevo";
+
 GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer) {
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   if (is_web_address(uri)) open_externally(uri);
@@ -147,10 +151,26 @@ void HostWindow::open(bridge::Dispatch dispatch) {
                      gtk_widget_destroy(static_cast<HostWindow*>(self)->window_);
                    }),
                    this);
-  gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+  gtk_container_add(GTK_CONTAINER(window_), notices_.wrap(GTK_WIDGET(view_)));
+  watch_crashes();
   webkit_web_view_load_uri(view_, (std::string(kAppOrigin) + std::string(kStartPath)).c_str());
   gtk_widget_show_all(window_);
   gtk_window_present(GTK_WINDOW(window_));
+}
+
+void HostWindow::watch_crashes() {
+  crashes_.watch(view_, {.reloaded = [this] { notices_.inform("window", kReloadedText); },
+                         .down =
+                             [this] {
+                               // A frozen last picture would look alive: the window shows the message alone.
+                               gtk_widget_hide(GTK_WIDGET(view_));
+                               notices_.centre(true);
+                               notices_.ask("window", kDownText, kRetryText, [this] {
+                                 notices_.centre(false);
+                                 gtk_widget_show(GTK_WIDGET(view_));
+                                 crashes_.retry();
+                               });
+                             }});
 }
 
 }  // namespace orvela::shell

@@ -36,6 +36,11 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
   return TRUE;
 }
 
+constexpr const char* kNoticeKey = "projection";
+constexpr const char* kReloadedText = "La proyección tuvo un fallo y se volvió a cargar.";
+constexpr const char* kDownText = "La proyección volvió a fallar al cargarse de nuevo y queda en negro.";
+constexpr const char* kRetryText = "Intentar de nuevo";
+
 void hide_cursor(GtkWidget* widget, gpointer) {
   GdkWindow* window = gtk_widget_get_window(widget);
   const GObjectPtr<GdkCursor> blank(gdk_cursor_new_for_display(gdk_window_get_display(window), GDK_BLANK_CURSOR));
@@ -116,6 +121,7 @@ nlohmann::ordered_json ProjectionWindow::open(std::string wanted) {
                    G_CALLBACK(+[](WebKitWebView*, gpointer self) { static_cast<ProjectionWindow*>(self)->close(); }),
                    this);
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+  watch_crashes();
 
   g_signal_connect(window_, "realize", G_CALLBACK(hide_cursor), nullptr);
   g_signal_connect(window_, "map-event", G_CALLBACK(on_map), this);
@@ -179,7 +185,22 @@ void ProjectionWindow::on_map(GtkWidget*, GdkEvent*, ProjectionWindow* self) {
                                       monitor_of(GTK_WIDGET(self->operator_.window()))));
 }
 
+void ProjectionWindow::watch_crashes() {
+  crashes_.watch(view_, {.reloaded = [this] { operator_.notices().inform(kNoticeKey, kReloadedText); },
+                         .down =
+                             [this] {
+                               // The wall goes black rather than freeze on a picture that no longer follows.
+                               gtk_widget_hide(GTK_WIDGET(view_));
+                               operator_.notices().ask(kNoticeKey, kDownText, kRetryText, [this] {
+                                 if (!view_) return;
+                                 gtk_widget_show(GTK_WIDGET(view_));
+                                 crashes_.retry();
+                               });
+                             }});
+}
+
 void ProjectionWindow::on_destroy(GtkWidget*, ProjectionWindow* self) {
+  self->operator_.notices().dismiss(kNoticeKey);
   self->window_ = nullptr;
   self->view_ = nullptr;
   self->mapped_ = false;

@@ -2,7 +2,8 @@
 // The projection: a second top-level window whose web view shares the operator's web context (so
 // both pages share a broadcast channel) in a process of its own, and shows only the stage. It
 // fills the chosen monitor once mapped, follows monitors coming and going, and closes when its
-// monitor is unplugged. The page opens, closes and places it through host commands.
+// monitor is unplugged. The page opens, closes and places it through host commands. Its page
+// loads again after a crash and takes the state from the operator's page; the operator is told.
 
 #include <optional>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "bridge/commands.hpp"
 #include "screens/placement.hpp"
+#include "shell/crash_watch.hpp"
 #include "shell/event_channel.hpp"
 #include "shell/host_window.hpp"
 
@@ -22,7 +24,7 @@ inline constexpr const char* kProjectionPath = "/proyeccion";
 
 class ProjectionWindow {
  public:
-  ProjectionWindow(const HostWindow& operator_window, EventChannel& events)
+  ProjectionWindow(HostWindow& operator_window, EventChannel& events)
       : operator_(operator_window), events_(events) {}
   ProjectionWindow(const ProjectionWindow&) = delete;
   ProjectionWindow& operator=(const ProjectionWindow&) = delete;
@@ -44,11 +46,12 @@ class ProjectionWindow {
   void place(std::optional<std::size_t> monitor);
   void monitors_changed();
   void publish();
+  void watch_crashes();
 
   static void on_map(GtkWidget* widget, GdkEvent* event, ProjectionWindow* self);
   static void on_destroy(GtkWidget* widget, ProjectionWindow* self);
 
-  const HostWindow& operator_;
+  HostWindow& operator_;
   EventChannel& events_;
   GtkWidget* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
@@ -56,6 +59,7 @@ class ProjectionWindow {
   std::string wanted_;     // the operator's choice of connector, "" for the default
   std::string placed_on_;  // the connector of the monitor the window fills, "" when ordinary
   guint pending_change_ = 0;
+  CrashWatch crashes_;
 };
 
 }  // namespace orvela::shell

@@ -15,6 +15,7 @@
 #include "bible/commands.hpp"
 #include "runtime/app_context.hpp"
 #include "shell/desktop.hpp"
+#include "shell/single_instance.hpp"
 #include "songs/commands.hpp"
 #include "startup/embedded.hpp"
 
@@ -90,7 +91,14 @@ bool automation_requested() {
 void run() {
   static const AppContext context = build_context();
   if (!shell::init_gtk()) fail("Failed to initialize gtk backend!");
+  // One program per user: started again, it brings the running window forward and ends.
+  static shell::SingleInstance instance(context.identifier);
+  if (!instance.primary()) {
+    instance.forward();
+    std::_Exit(0);
+  }
   static shell::Desktop desktop(context, automation_requested());
+  instance.on_start_again([] { desktop.present(); });
   audio_pack::register_commands(desktop.commands(), desktop.app());
   songs::register_commands(desktop.commands(), desktop.app());
   static bible::Library bibles;

@@ -1,0 +1,36 @@
+#pragma once
+// What a view does when its web process dies: it loads again where it was, unless its last load
+// died right away as well. Loading it once more would only loop; it waits for the operator then.
+
+#include <chrono>
+#include <optional>
+
+namespace orvela::screens {
+
+enum class AfterCrash {
+  reload,  // load the page again by itself and say so
+  ask,     // stay down and offer to try again
+};
+
+class CrashPolicy {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  // A load that dies sooner than this after it began counts as dying at once.
+  static constexpr std::chrono::seconds kSettle{20};
+
+  // A load begun at `now` by the operator's "try again".
+  void retried(Clock::time_point now) {
+    last_reload_ = now;
+    asking_ = false;
+  }
+
+  // The web process died at `now`; a reload begun here is remembered.
+  AfterCrash crashed(Clock::time_point now);
+
+ private:
+  std::optional<Clock::time_point> last_reload_;
+  bool asking_ = false;  // left down until the operator tries again
+};
+
+}  // namespace orvela::screens

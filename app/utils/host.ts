@@ -4,6 +4,7 @@
 import contract from '../../contract/host.json'
 import type { AudioStatus } from './audioPack'
 import type { BibleVersion, PassageText } from './passage'
+import type { MediaSupport } from './mediaSupport'
 import type { ProjectionState } from './projectionScreens'
 import type { Rendition } from './catalogue'
 import type { BroadcastDevice, CompanionRole, CompanionState } from './companion'
@@ -37,6 +38,8 @@ export interface HostCommands {
   choose_projection_monitor: { args: { monitor: string }, result: ProjectionState }
   /** Each monitor shows its number for a few seconds. */
   identify_monitors: { args: Record<string, never>, result: null }
+  /** Whether this machine has a sound output and an MP3 decoder; changes come as the media event. */
+  get_media_support: { args: Record<string, never>, result: MediaSupport }
   /** The network companion: off, or on with its addresses, devices and pairing requests. */
   get_companion: { args: Record<string, never>, result: CompanionState }
   /** Listens on `port`; a taken port leaves it off with `error` said and `offerPort` offered. */

@@ -22,6 +22,7 @@ string(JSON progress_event GET "${contract}" progressEvent)
 string(JSON projection_event GET "${contract}" projectionEvent)
 string(JSON companion_event GET "${contract}" companionEvent)
 string(JSON companion_press_event GET "${contract}" companionPressEvent)
+string(JSON media_event GET "${contract}" mediaEvent)
 string(JSON pack_file GET "${contract}" packFileName)
 string(JSON command_count LENGTH "${contract}" commands)
 set(command_structs "")
@@ -61,6 +62,7 @@ inline constexpr std::string_view kProgressEvent = "@progress_event@";
 inline constexpr std::string_view kProjectionEvent = "@projection_event@";
 inline constexpr std::string_view kCompanionEvent = "@companion_event@";
 inline constexpr std::string_view kCompanionPressEvent = "@companion_press_event@";
+inline constexpr std::string_view kMediaEvent = "@media_event@";
 inline constexpr std::string_view kPackFileName = "@pack_file@";
 
 // The host commands: each one's name and argument keys, in order.

@@ -1,13 +1,13 @@
 // Where the projection window goes: the monitor rule, what a change of monitors does, and the
 // state the page receives. What a view does after its web process died.
 
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "screens/placement.hpp"
 #include "screens/recovery.hpp"
@@ -77,8 +77,8 @@ INSTANTIATE_TEST_SUITE_P(
         ChangeCase{"its_monitor_moved_stays_on_it", {kProjector, kLaptop}, "HDMI-1", "", 1, false, 0},
         ChangeCase{"second_monitor_plugged_into_an_ordinary_window", {kLaptop, kProjector}, "", "", 0, false, 1},
         ChangeCase{"chosen_monitor_back_moves_there", {kLaptop, kProjector, kTv}, "HDMI-1", "DP-2", 0, false, 2},
-        ChangeCase{"operators_monitor_gone_leaves_an_ordinary_window", {kProjector}, "HDMI-1", "", kNone, false,
-                   kNone}),
+        ChangeCase{
+            "operators_monitor_gone_leaves_an_ordinary_window", {kProjector}, "HDMI-1", "", kNone, false, kNone}),
     [](const auto& info) { return info.param.label; });
 
 TEST(ProjectionStateJson, NumbersMonitorsFromOneAndMarksTheOperators) {
@@ -121,14 +121,14 @@ TEST_P(CrashRecovery, ReloadsUnlessTheReloadDiedAtOnce) {
 constexpr auto kAsk = AfterCrash::ask;
 INSTANTIATE_TEST_SUITE_P(
     Policy, CrashRecovery,
-    testing::Values(
-        CrashCase{"first_crash_reloads", {{0}}},
-        CrashCase{"crash_long_after_a_reload_reloads_again", {{0}, {600}, {1200}}},
-        CrashCase{"crash_right_after_the_reload_asks", {{0}, {3, false, kAsk}}},
-        CrashCase{"just_inside_the_settling_time_asks", {{0}, {19, false, kAsk}}},
-        CrashCase{"at_the_settling_time_reloads", {{0}, {20}}},
-        // Asking starts no load: a crash of the view left down asks again without looping.
-        CrashCase{"asking_twice_does_not_reload", {{0}, {3, false, kAsk}, {30, false, kAsk}}},
-        CrashCase{"retry_that_dies_at_once_asks_again", {{0}, {3, false, kAsk}, {60, true}, {62, false, kAsk}}},
-        CrashCase{"retry_that_holds_reloads_on_a_later_crash", {{0}, {3, false, kAsk}, {60, true}, {900}}}),
+    testing::Values(CrashCase{"first_crash_reloads", {{0}}},
+                    CrashCase{"crash_long_after_a_reload_reloads_again", {{0}, {600}, {1200}}},
+                    CrashCase{"crash_right_after_the_reload_asks", {{0}, {3, false, kAsk}}},
+                    CrashCase{"just_inside_the_settling_time_asks", {{0}, {19, false, kAsk}}},
+                    CrashCase{"at_the_settling_time_reloads", {{0}, {20}}},
+                    // Asking starts no load: a crash of the view left down asks again without looping.
+                    CrashCase{"asking_twice_does_not_reload", {{0}, {3, false, kAsk}, {30, false, kAsk}}},
+                    CrashCase{"retry_that_dies_at_once_asks_again",
+                              {{0}, {3, false, kAsk}, {60, true}, {62, false, kAsk}}},
+                    CrashCase{"retry_that_holds_reloads_on_a_later_crash", {{0}, {3, false, kAsk}, {60, true}, {900}}}),
     [](const auto& info) { return info.param.label; });

@@ -25,8 +25,9 @@ void pressed(GtkButton*, Bound* bound) {
 }
 
 void on_button(const std::string& key, GtkWidget* button, Notices* notices, Action action) {
-  g_signal_connect_data(button, "clicked", G_CALLBACK(pressed), new Bound{notices, key, std::move(action)},
-                        [](gpointer data, GClosure*) { delete static_cast<Bound*>(data); }, GConnectFlags{});
+  g_signal_connect_data(
+      button, "clicked", G_CALLBACK(pressed), new Bound{notices, key, std::move(action)},
+      [](gpointer data, GClosure*) { delete static_cast<Bound*>(data); }, GConnectFlags{});
 }
 
 }  // namespace

@@ -25,8 +25,7 @@ class Notices {
   void inform(const std::string& key, const std::string& text);
 
   // A message that stays until its button is pressed; the button takes the keyboard focus.
-  void ask(const std::string& key, const std::string& text, const std::string& button,
-           std::function<void()> on_press);
+  void ask(const std::string& key, const std::string& text, const std::string& button, std::function<void()> on_press);
 
   void dismiss(const std::string& key);
 

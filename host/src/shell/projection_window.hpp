@@ -24,8 +24,7 @@ inline constexpr const char* kProjectionPath = "/proyeccion";
 
 class ProjectionWindow {
  public:
-  ProjectionWindow(HostWindow& operator_window, EventChannel& events)
-      : operator_(operator_window), events_(events) {}
+  ProjectionWindow(HostWindow& operator_window, EventChannel& events) : operator_(operator_window), events_(events) {}
   ProjectionWindow(const ProjectionWindow&) = delete;
   ProjectionWindow& operator=(const ProjectionWindow&) = delete;
 

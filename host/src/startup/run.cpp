@@ -13,6 +13,7 @@
 #include "assets/resolve.hpp"
 #include "audio_pack/commands.hpp"
 #include "bible/commands.hpp"
+#include "media/commands.hpp"
 #include "runtime/app_context.hpp"
 #include "shell/desktop.hpp"
 #include "shell/single_instance.hpp"
@@ -100,6 +101,7 @@ void run() {
   static shell::Desktop desktop(context, automation_requested());
   instance.on_start_again([] { desktop.present(); });
   audio_pack::register_commands(desktop.commands(), desktop.app());
+  media::register_commands(desktop.commands(), desktop.app());
   songs::register_commands(desktop.commands(), desktop.app());
   static bible::Library bibles;
   bible::register_commands(desktop.commands(), bibles);

@@ -15,7 +15,6 @@ import { hymnTrackFileName } from '../../../app/utils/catalogue.ts'
 const PLAN_STORAGE_KEY = 'orvela-culto-v1'
 const SHOTS = process.env.ORVELA_E2E_SHOTS ?? '/tmp/orvela-crash'
 const TITLE = 'Orvela Zorvana'
-const WALL_TITLE = 'Orvela Zorvana · Proyección'
 const TRACK_SECONDS = 60
 // Hymn 219's second part runs from 16 s to 29 s: the page is killed inside it.
 const KILL_AFTER_S = 17

@@ -15,6 +15,7 @@ const samples: { [C in HostCommand]: HostCommands[C]['args'] } = {
   close_projection: {},
   choose_projection_monitor: { monitor: '' },
   identify_monitors: {},
+  get_media_support: {},
   get_companion: {},
   enable_companion: { port: 8765 },
   disable_companion: {},

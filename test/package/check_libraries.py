@@ -58,6 +58,9 @@ SONAMES = {
     # check says so the day a release ships another.
     "libsqlite3.so.0": ("libsqlite3-0", "libsqlite3-0", "libsqlite3-0"),
     "libsword.so.1.9.0": ("libsword1.9.0", "libsword1.9.0t64", "libsword1.9.0t64"),
+    # The host asks GStreamer's registry and device providers what the tracks can play on
+    # (packages.ubuntu.com/noble-updates/libgstreamer1.0-dev depends on libgstreamer1.0-0).
+    "libgstreamer-1.0.so.0": ("libgstreamer1.0-0", "libgstreamer1.0-0", "libgstreamer1.0-0"),
 }
 
 # Libraries whose soname differs across the three releases, with what each ships: the program

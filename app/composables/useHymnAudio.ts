@@ -51,7 +51,7 @@ interface Ahead {
   track: LocalTrack | null
   loadFailures: number
   /** Set while the track is loaded into the element for this read-ahead: how to stop listening to it. */
-  inElement: { stopFailures: () => void, stopWarming: () => void } | null
+  inElement: { stopFailures: () => void, warm: Warm | null } | null
   /** Its page is being opened and the track was started for it. */
   started: boolean
 }
@@ -59,7 +59,7 @@ let ahead: Ahead | null = null
 
 function stopListening(a: Ahead) {
   a.inElement?.stopFailures()
-  a.inElement?.stopWarming()
+  a.inElement?.warm?.rest()
   a.inElement = null
 }
 
@@ -98,30 +98,63 @@ function loadAhead(a: Ahead) {
       unload(a)
     }
   })
-  let stopWarming = () => {}
+  let warmed: Warm | null = null
   if (a.started) el.play().catch(() => {})
-  else stopWarming = warm(el)
-  a.inElement = { stopFailures, stopWarming }
+  else warmed = warm(el)
+  a.inElement = { stopFailures, warm: warmed }
 }
 
+/** A track kept playing muted until its page opens: `sound` plays it from its start, `rest` leaves it paused there. */
+interface Warm {
+  sound: () => void
+  rest: () => void
+}
+
+// A track kept waiting this long starts over, still muted, so that its start stays near.
+const WARM_LOOP_S = 20
+
 /**
- * A paused element only gets its track ready for playing in its own time (a few hundred ms on a
- * busy machine), and once playback is asked for, WebKit finishes that on the page's main thread,
- * where the hymn page is being drawn. So the track plays silently until it sounds, and waits at
- * its start, ready. The returned function stops a warm-up still running.
+ * A track read ahead plays muted until its page opens, then sounds from its start. Measured in the
+ * real window (WebKitGTK 2.50): a paused track takes half a second to start unless it was warmed
+ * up by playing; one paused and sought back to 0 after its muted start stayed mute for about
+ * 300 ms once played, unless it had rested half a second since; a playing track sought to 0 sounds
+ * as soon as the seek is done, and plays on smoothly while the page is drawn.
  */
-function warm(el: HTMLAudioElement): () => void {
-  const ready = () => {
-    el.pause()
-    el.currentTime = 0
-    el.muted = false
+function warm(el: HTMLAudioElement): Warm {
+  const loop = () => {
+    if (el.currentTime > WARM_LOOP_S) el.currentTime = 0
   }
-  el.addEventListener('playing', ready, { once: true })
+  el.addEventListener('timeupdate', loop)
   el.muted = true
-  el.play().catch(() => el.removeEventListener('playing', ready))
-  return () => {
-    el.removeEventListener('playing', ready)
-    el.muted = false
+  el.play().catch(() => {})
+  let over = false
+  const end = () => {
+    const first = !over
+    over = true
+    el.removeEventListener('timeupdate', loop)
+    return first
+  }
+  return {
+    sound() {
+      if (!end()) return
+      // Unmuted once back at the start: what the track was playing when the seek was asked for
+      // still reached the speakers for a few milliseconds, then broke off while the seek was done.
+      if (el.currentTime > 0) {
+        el.addEventListener('seeked', () => { el.muted = false }, { once: true })
+        el.currentTime = 0
+      }
+      else {
+        el.muted = false
+      }
+      // A refusal or an interruption leaves the element paused: the page's player starts it then.
+      if (el.paused) el.play().catch(() => {})
+    },
+    rest() {
+      if (!end()) return
+      el.pause()
+      if (el.currentTime > 0) el.currentTime = 0
+      el.muted = false
+    },
   }
 }
 
@@ -187,13 +220,28 @@ export function playAhead(path: string, playOf: (item: PlayItem) => PagePlay): b
   if (!play.sounds || play.rendition !== a.rendition || !a.inElement || !a.track) return false
   const el = playerElement()
   if (loadedAddress(el) !== a.track.url) return false
-  // A warm-up still under way ends here, from the start of the track.
-  a.inElement.stopWarming()
   a.started = true
-  if (el.currentTime > 0) el.currentTime = 0
+  if (a.inElement.warm) a.inElement.warm.sound()
   // A refusal or an interruption leaves the element paused: the page's player starts it then.
-  el.play().catch(() => {})
+  else el.play().catch(() => {})
   return true
+}
+
+/**
+ * Resolves once the track started by playAhead sounds (back at its start and unmuted), once the
+ * element stopped, or after `capMs`. The element's events are handled on the page's main thread:
+ * drawing the hymn page first held the first sound back by the whole drawing.
+ */
+export function untilSounding(capMs: number): Promise<void> {
+  const el = playerElement()
+  const until = performance.now() + capMs
+  return new Promise((resolve) => {
+    const look = () => {
+      if ((!el.muted && !el.seeking) || el.paused || performance.now() >= until) resolve()
+      else setTimeout(look, 4)
+    }
+    look()
+  })
 }
 
 /** The page that was to play the track read ahead did not open: the track waits again, paused. */

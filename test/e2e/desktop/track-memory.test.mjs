@@ -95,11 +95,11 @@ test('a typed number\'s track waits ready in the element, sounds on Enter before
     return src.startsWith('blob:') && src
   }, { timeout: 30_000 })
   const id = await typeNumber(String(second.number))
-  // Ready: loaded, at its start, paused and not muted.
+  // Ready: loaded and playing muted.
   const ready = await app.waitFor((firstUrl) => {
     const el = document.querySelector('audio')
     const src = el?.querySelector('source')?.getAttribute('src') ?? ''
-    return src.startsWith('blob:') && src !== firstUrl && el.readyState >= 3 && el.paused && !el.muted && el.currentTime === 0 && src
+    return src.startsWith('blob:') && src !== firstUrl && el.readyState >= 3 && !el.paused && el.muted && src
   }, { timeout: 30_000, args: [firstUrl] })
   // The first number's track is let go; the one ready is the only one alive (a load that failed on
   // a busy machine is tried again under a new address, and that first address is let go too).
@@ -126,6 +126,7 @@ test('a typed number\'s track waits ready in the element, sounds on Enter before
   const playing = await playingPast(0.5)
   assert.equal(playing, ready, 'the track read ahead is the one that plays')
   assert.equal((await app.run(() => window.__playingWhenDrawn)).v, true)
+  assert.equal((await app.run(() => document.querySelector('audio').muted)).v, false, 'it sounds')
   assert.deepEqual(await aliveUrls(), [ready])
   mkdirSync(SHOTS, { recursive: true })
   await app.screenshot(join(SHOTS, 'enter-plays.png'))

@@ -134,7 +134,7 @@ describe('a track read ahead from the list', () => {
   const hymn = sampleHymn()
   const plays = (rendition: Rendition, sounds = true) => (): PagePlay => ({ rendition, sounds, planned: false })
 
-  it('is loaded into the player\'s element and made ready silently, started when its page opens, and handed to the player without a second read', async () => {
+  it('is loaded into the player\'s element and plays muted, sounds from its start when its page opens, and goes to the player without a second read', async () => {
     const play = vi.mocked(HTMLMediaElement.prototype.play)
     const pause = vi.mocked(HTMLMediaElement.prototype.pause)
     useHymnAudio().readAhead(hymn, 'cantado')
@@ -142,15 +142,21 @@ describe('a track read ahead from the list', () => {
     const el = playerElement()
     const loaded = el.querySelector('source')?.getAttribute('src')
     expect(loaded).toBe(made[0])
-    // Played muted until it sounds, then paused at its start.
+    // Played muted, and kept so until its page opens.
     expect(play).toHaveBeenCalledTimes(1)
     expect(el.muted).toBe(true)
     el.dispatchEvent(new Event('playing'))
-    expect(pause).toHaveBeenCalled()
-    expect(el.muted).toBe(false)
+    el.currentTime = 0.4
+    el.dispatchEvent(new Event('timeupdate'))
+    expect(pause).not.toHaveBeenCalled()
+    expect(el.muted).toBe(true)
 
     expect(playAhead(`/online/${hymn.id}`, plays('cantado'))).toBe(true)
-    expect(play).toHaveBeenCalledTimes(2)
+    expect(el.currentTime).toBe(0)
+    expect(pause).not.toHaveBeenCalled()
+    // Heard once back at its start: not a moment of where it was.
+    expect(el.muted).toBe(true)
+    el.dispatchEvent(new Event('seeked'))
     expect(el.muted).toBe(false)
 
     const { source } = player()
@@ -160,16 +166,28 @@ describe('a track read ahead from the list', () => {
     expect(alive()).toEqual([loaded])
   })
 
-  it('ends a warm-up still under way when its page opens: it sounds from the start', async () => {
+  it('starts over, still muted, when it waits long, so that its start stays near', async () => {
     useHymnAudio().readAhead(hymn, 'cantado')
     await settle()
     const el = playerElement()
+    el.currentTime = 21
+    el.dispatchEvent(new Event('timeupdate'))
+    expect(el.currentTime).toBe(0)
     expect(el.muted).toBe(true)
-    expect(playAhead(`/online/${hymn.id}`, plays('cantado'))).toBe(true)
+  })
+
+  it('is taken over paused at its start, and unmuted, by the player of a page that keeps it silent', async () => {
+    useHymnAudio().readAhead(hymn, 'cantado')
+    await settle()
+    const el = playerElement()
+    el.currentTime = 3
+    expect(playAhead(`/online/${hymn.id}`, plays('cantado', false))).toBe(false)
+    const { source } = player()
+    await source.localStep('cantado')
+    expect(source.sourceUrl.value).toBe(made[0])
+    expect(HTMLMediaElement.prototype.pause).toHaveBeenCalled()
+    expect(el.currentTime).toBe(0)
     expect(el.muted).toBe(false)
-    // The end of the warm-up no longer pauses it.
-    el.dispatchEvent(new Event('playing'))
-    expect(HTMLMediaElement.prototype.pause).not.toHaveBeenCalled()
   })
 
   it.each([

@@ -1,7 +1,9 @@
 // The projection window on two monitors (scripts/e2e/two-screens.sh): how many frames pass between
-// a key on the operator's hymn page and the frame that draws the change on the wall, beside the
-// wall's frame period; and the memory the projection costs (PSS open against closed).
-//   RUNS (default 3) fresh program starts; PRESSES (default 60) "b" keys per start.
+// a key on the operator's page and the frame that draws the change on the wall, beside the wall's
+// frame period; the same from "Proyectar" (F5, the preview sent live) to the wall's first frame of
+// the new item; and the memory the projection costs (PSS open against closed).
+//   RUNS (default 3) fresh program starts; PRESSES (default 60) "b" keys and PROJECTS (default 20)
+//   "Proyectar" per start.
 import { execFileSync } from 'node:child_process'
 import { Desktop, APP_BINARY } from '../test/e2e/desktop/driver.mjs'
 import { median, p95, record } from './rows.mjs'
@@ -9,6 +11,7 @@ import { totalPss, treePss } from './pss.mjs'
 
 const runs = Number(process.env.RUNS ?? 3)
 const presses = Number(process.env.PRESSES ?? 60)
+const projects = Number(process.env.PROJECTS ?? 20)
 const sleep = ms => new Promise(r => setTimeout(r, ms))
 const percentile = (values, q) => [...values].sort((a, b) => a - b)[Math.min(values.length - 1, Math.ceil(values.length * q) - 1)]
 
@@ -51,6 +54,9 @@ async function oneRun() {
     }
     await app.sessionRequest('POST', '/window', { handle: wall })
     await app.waitFor(() => !!document.querySelector('[data-testid=stage-screen]'), { timeout: 30_000 })
+    // Opened on the hymn's page, the projection makes the window the console with that hymn live.
+    await app.sessionRequest('POST', '/window', { handle: operator })
+    await app.waitFor(() => location.pathname === '/online' && !!document.querySelector('[data-testid=console-player]'), { timeout: 30_000 })
     await sleep(3000)
     const openPss = totalPss(treePss(hostPid))
 
@@ -117,7 +123,51 @@ async function oneRun() {
       return next === undefined ? NaN : next - t
     })
     if (lags.some(Number.isNaN)) throw new Error(`a press drew nothing on the wall: ${JSON.stringify({ pressed: pressed.length, drawn: drawn.length })}`)
-    return { lags, period, closedPss, openPss }
+
+    // "Proyectar": the projection opened on the hymn's page made the window the console, hymn 1
+    // live. Hymns 3 and 1 are put in the preview by turns and sent live with F5; each time, the
+    // first frame on the wall whose title card names the new hymn.
+    await inWindow(app, wall, () => {
+      window.__cards = []
+      const stage = document.querySelector('[data-testid=stage-screen]').parentElement
+      new MutationObserver(() => requestAnimationFrame(() => window.__cards.push([
+        performance.timeOrigin + performance.now(),
+        document.querySelector('[data-testid=title-card]')?.textContent ?? '',
+      ]))).observe(stage, { childList: true, subtree: true, characterData: true })
+    })
+    await inWindow(app, operator, () => {
+      window.__projected = []
+      window.addEventListener('keydown', (e) => {
+        if (e.key === 'F5') window.__projected.push(performance.timeOrigin + e.timeStamp)
+      }, { capture: true })
+    })
+    const titles = await inWindow(app, operator, () => fetch('/data/himnos.json').then(r => r.json())
+      .then(c => Object.fromEntries([1, 3].map(id => [id, c.hymns.find(h => h.id === id).title]))))
+    const sent = []
+    for (let i = 0; i < projects; i++) {
+      const id = i % 2 === 0 ? 3 : 1
+      await inWindow(app, operator, () => {
+        const input = document.querySelector('#searchHymn')
+        input.focus()
+        input.select()
+      })
+      await press(app, String(id))
+      await press(app, '\uE007')
+      await app.waitFor(t => document.querySelector('[data-testid=console-preview-item]')?.textContent.includes(t), { args: [titles[id]] })
+      await inWindow(app, operator, () => document.activeElement?.blur())
+      await press(app, '\uE035')
+      sent.push(titles[id])
+      await app.waitFor(t => document.querySelector('[data-testid=console-live-item]')?.textContent.includes(t), { args: [titles[id]] })
+      await sleep(400 + Math.random() * 200)
+    }
+    const projected = await inWindow(app, operator, () => window.__projected)
+    const cards = await inWindow(app, wall, () => window.__cards)
+    const projectLags = projected.map((t, i) => {
+      const shown = cards.find(([d, text]) => d >= t && text.includes(sent[i]))
+      return shown === undefined ? NaN : shown[0] - t
+    })
+    if (projectLags.some(Number.isNaN)) throw new Error(`a "Proyectar" drew nothing on the wall: ${JSON.stringify({ projected: projected.length, cards: cards.length })}`)
+    return { lags, projectLags, period, closedPss, openPss }
   }
   finally {
     await app.stop()
@@ -125,10 +175,11 @@ async function oneRun() {
   }
 }
 
-const all = { lags: [], periods: [], closed: [], open: [] }
+const all = { lags: [], projectLags: [], periods: [], closed: [], open: [] }
 for (let i = 0; i < runs; i++) {
   const r = await oneRun()
   all.lags.push(...r.lags)
+  all.projectLags.push(...r.projectLags)
   all.periods.push(r.period)
   all.closed.push(r.closedPss)
   all.open.push(r.openPss)
@@ -139,13 +190,24 @@ const p99 = percentile(all.lags, 0.99)
 const frames = v => `${(v / period).toFixed(2)} frames`
 const group = 'Projection (real windows, two monitors)'
 record({
-  group, figure: `lag, key on the hymn page → frame drawn on the wall, p50 (${frames(p50)})`, unit: 'ms',
+  group, figure: `lag, key on the operator's page → frame drawn on the wall, p50 (${frames(p50)})`, unit: 'ms',
   value: p50, p95: p95(all.lags), runs: all.lags.length, reference: 'frame period of the wall', refValue: period,
   note: `${runs} starts × ${presses} "b" presses; frame period = median rAF interval`,
 })
 record({
-  group, figure: `lag, key on the hymn page → frame drawn on the wall, p99 (${frames(p99)})`, unit: 'ms',
+  group, figure: `lag, key on the operator's page → frame drawn on the wall, p99 (${frames(p99)})`, unit: 'ms',
   value: p99, runs: all.lags.length, reference: 'frame period of the wall', refValue: period,
+})
+const pp50 = percentile(all.projectLags, 0.5)
+const pp99 = percentile(all.projectLags, 0.99)
+record({
+  group, figure: `"Proyectar" (F5) → the wall's first frame of the new item, p50 (${frames(pp50)})`, unit: 'ms',
+  value: pp50, p95: p95(all.projectLags), runs: all.projectLags.length, reference: 'frame period of the wall', refValue: period,
+  note: `${runs} starts × ${projects} items sent live from the console's preview`,
+})
+record({
+  group, figure: `"Proyectar" (F5) → the wall's first frame of the new item, p99 (${frames(pp99)})`, unit: 'ms',
+  value: pp99, runs: all.projectLags.length, reference: 'frame period of the wall', refValue: period,
 })
 const mib = kib => +(kib / 1024).toFixed(1)
 record({

@@ -10,6 +10,7 @@ import {
   INITIAL_LIVE_STATE,
   leads,
   liveKeyAction,
+  selectStep,
   type LiveAction,
   type LiveContext,
   type LiveState,
@@ -18,6 +19,7 @@ import { keyTarget, overlayOpen } from '~/utils/keyTarget'
 import { isTimed, itemKey, itemLine, shownStep, type PresentationItem } from '~/utils/presentationItem'
 import { scenePart, stageScene, type StageMessage } from '~/utils/stageMessage'
 import { useCompanionPresses } from './useCompanionPresses'
+import { useLiveSession } from './useLiveSession'
 import { sharedClock, useProjectionLink } from './useProjectionLink'
 import { useStageSettings } from './useStageSettings'
 
@@ -35,6 +37,8 @@ export interface LivePlayer {
   seek: (time: number) => void
   setPlaying: (value: boolean) => void
   back: () => void
+  /** The console's live player (LiveSlot): it lends its controls, and Esc never leaves or stops it. */
+  consoleLive?: boolean
 }
 
 // While a track plays the projection runs the clock itself; this corrects the drift.
@@ -43,6 +47,7 @@ const RESYNC_MS = 1000
 export function useLiveStage(player: LivePlayer) {
   const link = useProjectionLink()
   const settings = useStageSettings()
+  const session = useLiveSession()
   const live = ref<LiveState>({ ...INITIAL_LIVE_STATE })
   const helpOpen = ref(false)
   const left = ref(false)
@@ -88,9 +93,12 @@ export function useLiveStage(player: LivePlayer) {
   const scene = computed(() => stageScene(current.value, player.displayTime.value, { ignoreScreen: link.open.value }))
   const wallScene = computed(() => stageScene(current.value, player.displayTime.value))
 
+  /** The step the operator's stage shows (-1 the title card), null when none. */
+  const shownNow = computed(() => scenePart(stageScene(current.value, player.displayTime.value, { ignoreScreen: true }), steps.value))
+
   /** The first line of the next part that is shown, or '' at the last. */
   const nextLine = computed(() => {
-    const at = scenePart(stageScene(current.value, player.displayTime.value, { ignoreScreen: true }), steps.value)
+    const at = shownNow.value
     if (at === null) return ''
     const next = shownStep(player.item(), at, 1)
     return next === null ? '' : itemLine(player.item(), next)
@@ -103,7 +111,10 @@ export function useLiveStage(player: LivePlayer) {
   }
 
   function run(action: LiveAction) {
-    const out = applyLiveAction({ ...live.value, screen: link.screen.value }, action, context())
+    apply(applyLiveAction({ ...live.value, screen: link.screen.value }, action, context()))
+  }
+
+  function apply(out: ReturnType<typeof applyLiveAction>) {
     changedAt = sharedClock()
     const { screen, ...rest } = out.state
     live.value = { ...rest, screen }
@@ -117,7 +128,8 @@ export function useLiveStage(player: LivePlayer) {
         player.setPlaying(!player.playing.value)
         break
       case 'back':
-        player.back()
+        // On the console Esc is a clicker's stray key: the live item stays.
+        if (!player.consoleLive) player.back()
         break
       case 'help':
         helpOpen.value = true
@@ -146,8 +158,8 @@ export function useLiveStage(player: LivePlayer) {
       target: keyTarget(event.target),
     })
     if (!action) return
-    // Full screen takes Esc for itself.
-    if (action === 'back' && document.fullscreenElement) return
+    // Full screen takes Esc for itself; on the console Esc stays the page's (it clears the search).
+    if (action === 'back' && (document.fullscreenElement || player.consoleLive)) return
     event.preventDefault()
     changedAt = event.timeStamp > 0 ? performance.timeOrigin + event.timeStamp : sharedClock()
     run(action)
@@ -182,7 +194,29 @@ export function useLiveStage(player: LivePlayer) {
     if (on) player.setPlaying(false)
   })
 
+  let giveBack = () => {}
   onMounted(() => {
+    if (!player.consoleLive) {
+      session.pageStages.value++
+      giveBack = () => { session.pageStages.value-- }
+    }
+    else {
+      giveBack = session.lend({
+        item: computed(() => player.item()),
+        step: shownNow,
+        wallScene,
+        nextLine,
+        time: player.displayTime,
+        duration: player.duration,
+        playing: player.playing,
+        ended: player.ended,
+        hasAudio,
+        loadError: player.loadError,
+        selectStep: step => apply(selectStep({ ...live.value, screen: link.screen.value }, step, context())),
+        run,
+        seek: player.seek,
+      })
+    }
     window.addEventListener('keydown', onKeydown)
     boundTo = player.audio.value
     for (const name of elementEvents) boundTo?.addEventListener(name, publish)
@@ -193,10 +227,13 @@ export function useLiveStage(player: LivePlayer) {
   })
 
   onBeforeUnmount(() => {
+    giveBack()
     window.removeEventListener('keydown', onKeydown)
     for (const name of elementEvents) boundTo?.removeEventListener(name, publish)
     clearInterval(resync)
-    // The projection keeps the hymn's end view until the next hymn opens.
+    // The projection keeps the hymn's end view until the next hymn opens; on the console what
+    // follows is the next live item or the rest view, which the console sends itself.
+    if (player.consoleLive) return
     left.value = true
     changedAt = sharedClock()
     publish()

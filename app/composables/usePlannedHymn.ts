@@ -21,6 +21,8 @@ export interface PlannedPlayer {
   ended: Ref<boolean>
   seek: (time: number) => void
   setPlaying: (value: boolean) => void
+  /** The console's live player: the console moves the preview through the plan, not this page. */
+  consoleLive?: boolean
 }
 
 /** The plan's keys on the hymn page, as the help overlay lists them. */
@@ -102,7 +104,7 @@ export function usePlannedHymn(player: PlannedPlayer) {
   function onKeydown(event: KeyboardEvent) {
     if (event.defaultPrevented || event.isComposing || event.ctrlKey || event.altKey || event.metaKey) return
     const which = PLAN_KEYS.find(k => k.key === event.key.toUpperCase())?.which
-    if (!which || !position.value || typingInField(event.target) || overlayOpen()) return
+    if (!which || !position.value || player.consoleLive || typingInField(event.target) || overlayOpen()) return
     event.preventDefault()
     if (which === 'previous') openPrevious()
     else openNext()

@@ -6,13 +6,14 @@
 //
 //   const link = useProjectionLink()
 //   link.publishItem(item)    // when the item on the stage changes (its content, once)
+//   link.publishRest(picture) // the church's picture for the rest view (null: black)
 //   link.publish(message)     // every change, and now and then while the track plays
 //   link.open.value           // a projection window is showing
 //   await link.toggle()       // "Abrir proyección" / "Cerrar proyección"
 import { computed, ref, shallowRef } from 'vue'
 import type { ScreenMode } from '~/utils/liveStage'
 import type { StageItem } from '~/utils/presentationItem'
-import { idleMessage, type ItemMessage, type StageMessage } from '~/utils/stageMessage'
+import { idleMessage, type ItemMessage, type RestMessage, type StageMessage } from '~/utils/stageMessage'
 
 export const PROJECTION_CHANNEL = 'orvela-proyeccion'
 export const PROJECTION_PATH = '/proyeccion'
@@ -42,14 +43,15 @@ function createLink() {
   const last = shallowRef<StageMessage>(idleMessage(sharedClock()))
   const lastItem = shallowRef<StageItem | null>(null)
   let lastItemText = 'null'
+  let restPicture: string | null = null
   const screen = ref<ScreenMode>('normal')
   const heard = ref(new Map<string, number>())
   const now = ref(sharedClock())
   let seq = 0
   let popup: Window | null = null
   // Other followers of the stage (the network companion) get the very same messages.
-  const sinks = new Set<(message: ItemMessage | StageMessage) => void>()
-  const tell = (message: ItemMessage | StageMessage) => sinks.forEach(sink => sink(message))
+  const sinks = new Set<(message: ItemMessage | RestMessage | StageMessage) => void>()
+  const tell = (message: ItemMessage | RestMessage | StageMessage) => sinks.forEach(sink => sink(message))
 
   const webOpener: ProjectionOpener = {
     async open() {
@@ -74,8 +76,10 @@ function createLink() {
       now.value = sharedClock()
       // A page that has just started needs the item and the state at once.
       if (data.type === 'hello') {
+        channel.postMessage({ type: 'rest', picture: restPicture } satisfies RestMessage)
         channel.postMessage({ type: 'item', item: lastItem.value } satisfies ItemMessage)
-        channel.postMessage(last.value)
+        // A wall that opens after the item is over starts at rest: it never brings a finished item back.
+        channel.postMessage(last.value.ended ? { ...last.value, item: null } : last.value)
       }
     }
     else if (data.type === 'bye' && typeof data.id === 'string') {
@@ -105,6 +109,15 @@ function createLink() {
     tell(message)
   }
 
+  /** The church's picture for the rest view, or null for black. */
+  function publishRest(picture: string | null) {
+    if (picture === restPicture) return
+    restPicture = picture
+    const message = { type: 'rest', picture } satisfies RestMessage
+    channel?.postMessage(message)
+    tell(message)
+  }
+
   function publish(message: Omit<StageMessage, 'seq'>) {
     const full = { ...message, seq: ++seq } as StageMessage
     last.value = full
@@ -113,7 +126,7 @@ function createLink() {
   }
 
   /** Every message published from now on also goes to `sink`; returns the function that stops it. */
-  function follow(sink: (message: ItemMessage | StageMessage) => void): () => void {
+  function follow(sink: (message: ItemMessage | RestMessage | StageMessage) => void): () => void {
     sinks.add(sink)
     return () => sinks.delete(sink)
   }
@@ -129,6 +142,7 @@ function createLink() {
     publish,
     publishItem,
     follow,
+    publishRest,
     useOpener(next: ProjectionOpener) { opener.value = next },
     async toggle() {
       if (open.value) await opener.value.close()

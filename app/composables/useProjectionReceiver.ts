@@ -1,13 +1,16 @@
 // The projection page's side of the link: it says hello (and is sent the item and the state at
 // once), stays announced while open, takes every message, and closes when the operator says so.
 import { onBeforeUnmount, onMounted, shallowRef } from 'vue'
-import type { StageItem } from '~/utils/presentationItem'
-import { idleMessage, readItemMessage, readStageMessage, type StageMessage } from '~/utils/stageMessage'
+import { sameItem, type StageItem } from '~/utils/presentationItem'
+import { idleMessage, readItemMessage, readRestMessage, readStageMessage, type StageMessage } from '~/utils/stageMessage'
 import { ALIVE_MS, PROJECTION_CHANNEL, sharedClock, type ProjectionSignal } from './useProjectionLink'
 
 export function useProjectionReceiver(onClose: () => void = () => window.close()) {
   const message = shallowRef<StageMessage>(idleMessage(sharedClock()))
-  const item = shallowRef<StageItem | null>(null)
+  // The item just sent and the one before: the next item arrives a moment before the state that
+  // names it, and the wall keeps drawing the last one until then.
+  const items = shallowRef<StageItem[]>([])
+  const restPicture = shallowRef<string | null>(null)
   const id = `${Date.now().toString(36)}-${Math.random().toString(36).slice(2, 8)}`
   let channel: BroadcastChannel | null = null
   let alive: ReturnType<typeof setInterval> | undefined
@@ -30,7 +33,12 @@ export function useProjectionReceiver(onClose: () => void = () => window.close()
         return
       }
       const nextItem = readItemMessage(data)
-      if (nextItem !== undefined) item.value = nextItem
+      if (nextItem !== undefined) {
+        if (nextItem) items.value = [nextItem, ...items.value.filter(i => !sameItem(i.ref, nextItem.ref))].slice(0, 2)
+        return
+      }
+      const picture = readRestMessage(data)
+      if (picture !== undefined) restPicture.value = picture
     })
     say('hello')
     alive = setInterval(() => say('alive'), ALIVE_MS)
@@ -45,5 +53,5 @@ export function useProjectionReceiver(onClose: () => void = () => window.close()
     channel = null
   })
 
-  return { message, item }
+  return { message, items, restPicture }
 }

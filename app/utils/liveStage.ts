@@ -5,7 +5,8 @@ import { partAt } from './lyrics'
 import type { KeyTarget } from './keyTarget'
 import type { ItemStep } from './presentationItem'
 
-export type ScreenMode = 'normal' | 'black' | 'blank'
+/** The wall over the item: as it is, black, its background without words, or the rest view. */
+export type ScreenMode = 'normal' | 'black' | 'blank' | 'clear'
 /** What the projection shows once a hymn is over. */
 export type EndView = 'hold' | 'title' | 'black'
 export type ProjectionLook = 'dark' | 'light'
@@ -26,6 +27,7 @@ export type LiveAction =
   | 'previousPart'
   | 'toggleBlack'
   | 'toggleBlank'
+  | 'toggleClear'
   | 'titleCard'
   | 'back'
   | 'help'
@@ -47,9 +49,17 @@ export const LIVE_KEYS: readonly { keys: readonly string[], label: string, actio
   { keys: ['←', 'RePág'], label: 'Parte anterior', action: 'previousPart' },
   { keys: ['B', '.'], label: 'Pantalla en negro (activar o quitar)', action: 'toggleBlack' },
   { keys: ['W'], label: 'Solo fondo, sin letra (activar o quitar)', action: 'toggleBlank' },
+  { keys: ['C'], label: 'Quitar la letra: la imagen de la iglesia, o negro (activar o quitar)', action: 'toggleClear' },
   { keys: ['Inicio'], label: 'Portada del himno', action: 'titleCard' },
-  { keys: ['Esc'], label: 'Volver a la lista', action: 'back' },
+  { keys: ['Esc'], label: 'Volver a la lista (en la consola no hace nada con lo que está en vivo)', action: 'back' },
   { keys: ['?'], label: 'Mostrar esta ayuda', action: 'help' },
+]
+
+/** The console's own keys (the projection open), as the help lists them beside the stage's. */
+export const CONSOLE_KEYS: readonly { keys: readonly string[], label: string }[] = [
+  { keys: ['F5'], label: 'Proyectar: la vista previa pasa a la pantalla' },
+  { keys: ['N'], label: 'Vista previa: siguiente del orden del culto' },
+  { keys: ['P'], label: 'Vista previa: anterior del orden del culto' },
 ]
 
 const KEY_ACTIONS: Record<string, LiveAction> = {
@@ -63,6 +73,8 @@ const KEY_ACTIONS: Record<string, LiveAction> = {
   '.': 'toggleBlack',
   'w': 'toggleBlank',
   'W': 'toggleBlank',
+  'c': 'toggleClear',
+  'C': 'toggleClear',
   'Home': 'titleCard',
   'Escape': 'back',
   '?': 'help',
@@ -171,20 +183,32 @@ export function followTrack(state: LiveState, ctx: LiveContext): LiveState {
   return { ...state, titleCard: false }
 }
 
+const seekTo = (ctx: LiveContext, k: number): LiveEffect =>
+  ({ kind: 'seek', time: Math.max(0, trackTimeFor(ctx.steps[k]!.at ?? 0, ctx.offsetMs) + SEEK_INTO_PART) })
+
+/**
+ * The operator picked step `k` (a tile of the parts grid): with a track the track goes there, as
+ * the keys take it; without one that part is shown. A step showing no words is not a choice.
+ */
+export function selectStep(state: LiveState, k: number, ctx: LiveContext): { state: LiveState, effect: LiveEffect } {
+  if (!Number.isInteger(k) || k < 0 || k >= ctx.steps.length || ctx.steps[k]!.part < 0) return { state, effect: NONE }
+  const shown = { ...state, titleCard: false }
+  if (leads(ctx)) return { state: shown, effect: seekTo(ctx, k) }
+  return { state: { ...shown, part: k }, effect: NONE }
+}
+
 function stepWithAudio(state: LiveState, direction: 1 | -1, ctx: LiveContext): { state: LiveState, effect: LiveEffect } {
-  const seekTo = (k: number): LiveEffect =>
-    ({ kind: 'seek', time: Math.max(0, trackTimeFor(ctx.steps[k]!.at ?? 0, ctx.offsetMs) + SEEK_INTO_PART) })
   const current = trackStep(ctx)
   if (direction === 1) {
     // From the title card, "next" is what the track is singing.
     if (state.titleCard) return { state: { ...state, titleCard: false }, effect: NONE }
     const next = sungStep(ctx, current, 1)
-    return { state, effect: next === null ? NONE : seekTo(next) }
+    return { state, effect: next === null ? NONE : seekTo(ctx, next) }
   }
   if (state.titleCard) return { state, effect: NONE }
   const previous = current <= 0 ? null : sungStep(ctx, current, -1)
   if (previous === null) return { state: { ...state, titleCard: true, titleCardStep: current }, effect: NONE }
-  return { state, effect: seekTo(previous) }
+  return { state, effect: seekTo(ctx, previous) }
 }
 
 function stepByHand(state: LiveState, direction: 1 | -1, ctx: LiveContext): LiveState {
@@ -213,6 +237,8 @@ export function applyLiveAction(state: LiveState, action: LiveAction, ctx: LiveC
       return { state: { ...state, screen: state.screen === 'black' ? 'normal' : 'black' }, effect: NONE }
     case 'toggleBlank':
       return { state: { ...state, screen: state.screen === 'blank' ? 'normal' : 'blank' }, effect: NONE }
+    case 'toggleClear':
+      return { state: { ...state, screen: state.screen === 'clear' ? 'normal' : 'clear' }, effect: NONE }
     case 'titleCard':
       return {
         state: leads(ctx) ? { ...state, titleCard: true, titleCardStep: trackStep(ctx) } : { ...state, titleCard: false, part: -1 },

@@ -35,6 +35,12 @@ export interface StageMessage {
   changedAt: number
 }
 
+/** The church's picture for the rest view (between items, after the service), or none: black. */
+export interface RestMessage {
+  type: 'rest'
+  picture: string | null
+}
+
 /** The item a screen draws, sent before the first state that names it. */
 export interface ItemMessage {
   type: 'item'
@@ -49,7 +55,7 @@ export function idleMessage(now: number): StageMessage {
   }
 }
 
-const SCREENS: readonly ScreenMode[] = ['normal', 'black', 'blank']
+const SCREENS: readonly ScreenMode[] = ['normal', 'black', 'blank', 'clear']
 
 const finite = (v: unknown): v is number => typeof v === 'number' && Number.isFinite(v)
 const isRecord = (v: unknown): v is Record<string, unknown> => !!v && typeof v === 'object' && !Array.isArray(v)
@@ -121,9 +127,13 @@ export function readItemMessage(data: unknown): StageItem | null | undefined {
   return { ref, badge: it.badge, title: it.title, parts: parts as ItemPart[], steps: steps as ItemStep[], cues }
 }
 
-/** The item a screen may draw for a state: only the one the state names, never a stale one. */
-export function itemFor(message: StageMessage, item: StageItem | null): StageItem | null {
-  return item && sameItem(item.ref, message.item) ? item : null
+/**
+ * The item a screen may draw for a state: only the one the state names, never a stale one. A
+ * screen keeps the last items it was sent (the next comes a moment before the state naming it).
+ */
+export function itemFor(message: StageMessage, kept: readonly StageItem[] | StageItem | null): StageItem | null {
+  const items = kept === null ? [] : Array.isArray(kept) ? kept : [kept as StageItem]
+  return items.find(item => sameItem(item.ref, message.item)) ?? null
 }
 
 /** The track time the message stands for at `now`: it runs on while playing, never past the end. */
@@ -133,10 +143,26 @@ export function messageClock(message: StageMessage, now: number): number {
   return message.duration > 0 ? Math.min(t, message.duration) : t
 }
 
-/** What the stage draws. `part` set means that step (plain text), -1 the title card. */
+/** Pictures are sent as data addresses of an image; anything else is refused. */
+const PICTURE = /^data:image\/(?:png|jpeg|webp);base64,[A-Za-z0-9+/=]+$/
+/** A picture of the wall's size, compressed, is far below this. */
+const MAX_PICTURE = 8 * 1024 * 1024
+
+/** The rest picture of a rest message: null for none, undefined when the data is not one. */
+export function readRestMessage(data: unknown): string | null | undefined {
+  if (!isRecord(data) || data.type !== 'rest') return undefined
+  if (data.picture === null) return null
+  return typeof data.picture === 'string' && data.picture.length <= MAX_PICTURE && PICTURE.test(data.picture) ? data.picture : undefined
+}
+
+/**
+ * What the stage draws. `part` set means that step (plain text), -1 the title card; `rest` is
+ * the view between items: the church's picture, or black.
+ */
 export type StageScene =
   | { kind: 'black' }
   | { kind: 'blank' }
+  | { kind: 'rest' }
   | { kind: 'stage', time: number, part: number | null, plain: boolean }
 
 export interface SceneOptions {
@@ -146,8 +172,8 @@ export interface SceneOptions {
 
 /** The scene of a message at track time `clock`. */
 export function stageScene(message: StageMessage, clock: number, options: SceneOptions = {}): StageScene {
-  if (message.item === null) return { kind: 'black' }
-  if (!options.ignoreScreen && message.screen !== 'normal') return { kind: message.screen }
+  if (message.item === null) return { kind: 'rest' }
+  if (!options.ignoreScreen && message.screen !== 'normal') return { kind: message.screen === 'clear' ? 'rest' : message.screen }
   if (message.ended) {
     if (message.endView === 'black' && !options.ignoreScreen) return { kind: 'black' }
     if (message.endView === 'title') return { kind: 'stage', time: 0, part: -1, plain: true }

@@ -8,7 +8,8 @@
 #   scripts/e2e/two-screens.sh start DISPLAY_NUMBER [OPERATOR_MODE [PANEL]]
 #                                                     prints "DISPLAY=:N PIDS=..." once the
 #                                                     monitors are up and openbox runs; the
-#                                                     operator's monitor may be 1366x768 instead,
+#                                                     operator's monitor may be 1366x768 or
+#                                                     1920x1080 instead,
 #                                                     and PANEL pixels at the top of each monitor
 #                                                     kept from windows, as a desktop's panel is
 #   scripts/e2e/two-screens.sh stop DIR PIDS...       stops those processes, removes DIR
@@ -29,6 +30,7 @@ panel=${4:-0}
 case "$operator_mode" in
   1280x720) operator_width=1280 ;;
   1366x768) operator_width=1366 ;;
+  1920x1080) operator_width=1920 ;;
   *) echo "unknown operator mode $operator_mode" >&2; exit 2 ;;
 esac
 dir=$(mktemp -d -t orvela-screens.XXXXXX)
@@ -50,7 +52,7 @@ Section "Screen"
   DefaultDepth 24
   SubSection "Display"
     Depth 24
-    Virtual 3286 1080
+    Virtual 3840 1080
   EndSubSection
 EndSection
 CONF
@@ -77,9 +79,11 @@ xrandr --newmode orvela-1080p 173.00 1920 2048 2248 2576 1080 1083 1088 1120 -hs
 xrandr --newmode orvela-768p 85.50 1366 1436 1579 1792 768 771 774 798 +hsync +vsync
 xrandr --addmode DUMMY0 orvela-720p
 xrandr --addmode DUMMY0 orvela-768p
+xrandr --addmode DUMMY0 orvela-1080p
 xrandr --addmode DUMMY1 orvela-1080p
 operator=orvela-720p
 [ "$operator_mode" = 1366x768 ] && operator=orvela-768p
+[ "$operator_mode" = 1920x1080 ] && operator=orvela-1080p
 xrandr --output DUMMY0 --mode "$operator" --pos 0x0 --primary \
        --output DUMMY1 --mode orvela-1080p --pos "${operator_width}x0"
 for _ in $(seq 50); do

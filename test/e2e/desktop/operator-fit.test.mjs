@@ -1,5 +1,5 @@
-// The operator's window on the laptops churches have: on a 1366×768 monitor with a panel and on a
-// 1280×720 one, the window with its title bar lies inside the work area, every control of the
+// The operator's window on the laptops churches have: on a 1366×768 monitor with a panel, on a
+// 1280×720 one and on a 1920×1080 one, the window with its title bar lies inside the work area, every control of the
 // list and of a hymn's page is inside it, and the named boxes never cover one another.
 import { describe, test, before, after } from 'node:test'
 import assert from 'node:assert/strict'
@@ -12,6 +12,7 @@ const SHOTS = process.env.ORVELA_E2E_SHOTS ?? '/tmp/orvela-operator-fit'
 const SCREENS = [
   { operator: '1366x768', panel: 32, width: 1366, height: 768 },
   { operator: '1280x720', panel: 0, width: 1280, height: 720 },
+  { operator: '1920x1080', panel: 0, width: 1920, height: 1080 },
 ]
 
 /** The boxes of the page that must be whole on screen and apart, by name, in page pixels. */
@@ -34,6 +35,13 @@ const boxesOf = () => {
     add('modo de audio', document.querySelector('[aria-label^="Modo de audio"]'))
     add('pantalla completa', byLabel('Pantalla completa'))
     add('proyección', document.querySelector('[data-testid=list-header] [data-testid=projection-toggle]'))
+    for (const mode of ['black', 'blank', 'clear']) add(`consola: pantalla ${mode}`, document.querySelector(`[data-testid=screen-${mode}]`))
+    add('consola: la pared', document.querySelector('[data-testid=console-live] [data-testid=stage-preview]'))
+    add('consola: reproducir', document.querySelector('[data-testid=console-play]'))
+    add('consola: Detener', document.querySelector('[data-testid=console-stop]'))
+    add('consola: partes en vivo', document.querySelector('[data-testid=console-live-parts]'))
+    add('consola: Proyectar', document.querySelector('[data-testid=console-project]'))
+    add('consola: partes de la vista previa', document.querySelector('[data-testid=console-preview-parts]'))
   }
   else {
     for (const el of document.querySelectorAll('[data-testid=control-bar] button, [data-testid=control-bar] [role=slider]')) {
@@ -111,15 +119,21 @@ for (const screen of SCREENS) {
       await checkPage('lista')
     })
 
-    test('a hymn\'s page, alone and beside an open projection: controls on screen, the wall\'s preview beside the words', async () => {
+    test('a hymn\'s page alone: every control on screen, none over the words', async () => {
       await app.run(() => document.querySelector('#searchHymn').focus())
       await app.sessionRequest('POST', '/actions', { actions: [{ type: 'key', id: 'kb', actions: [...'219\uE007'].flatMap(k => [{ type: 'keyDown', value: k }, { type: 'keyUp', value: k }]) }] })
-      await app.waitFor(() => location.pathname === '/online/219' && !!document.querySelector('[data-testid=control-bar]'))
-      await app.waitFor(() => !!document.querySelector('[data-testid=plan-controls]'))
+      await app.waitFor(() => location.pathname === '/online/219' && !!document.querySelector('[data-testid=plan-controls]'))
       await checkPage('himno')
+    })
+
+    test('the console: the list beside "En vivo" and "Vista previa", every control on screen, none over another', async () => {
+      // Opened on the hymn's page, the projection takes that hymn live and the window becomes the console.
       await app.run(() => document.querySelector('[data-testid=projection-toggle]').click())
-      await app.waitFor(() => !!document.querySelector('[data-testid=stage-preview]'))
-      await checkPage('himno-con-proyeccion')
+      await app.waitFor(() => location.pathname === '/online' && !!document.querySelector('[data-testid=console-live-parts]'))
+      await app.run(() => document.querySelector('#searchHymn').focus())
+      await app.sessionRequest('POST', '/actions', { actions: [{ type: 'key', id: 'kb', actions: [...'1\uE007'].flatMap(k => [{ type: 'keyDown', value: k }, { type: 'keyUp', value: k }]) }] })
+      await app.waitFor(() => !!document.querySelector('[data-testid=console-preview-parts]'))
+      await checkPage('consola')
     })
   })
 }

@@ -245,8 +245,12 @@ test('an own song is projected on the wall as a hymn is, its sung word lit there
     finally { await app.sessionRequest('POST', '/window', { handle: operator }) }
   }
   for (let i = 0; i < 100 && !(await wall(() => location.pathname)); i++) await sleep(100)
+  // With the projection open the window is the console: the song waits in the preview, then goes live.
   await openSong('canta mi alma')
-  await app.waitFor(() => location.pathname === '/cantos/canto')
+  await app.waitFor(() => !!document.querySelector('[data-testid=console-preview-item]')?.textContent.includes('Zarzamora florida'))
+  const project = await app.sessionRequest('POST', '/element', { using: 'css selector', value: '[data-testid=console-project]' })
+  await app.sessionRequest('POST', `/element/${Object.values(project)[0]}/click`, {})
+  await app.waitFor(() => !!document.querySelector('[data-testid=console-player]'))
   let shown = null
   for (let i = 0; i < 150 && !shown; i++) {
     shown = await wall(() => {

@@ -1,6 +1,7 @@
 // The projection window on a real two-monitor desktop (Xorg dummy outputs and openbox): it fills
-// the projector, follows the operator's hymn page while a real track plays, never shows the list,
-// cannot reach the host, and survives the projector being unplugged.
+// the projector, follows the operator's hymn page while a real track plays (with "Abrir en vivo
+// directamente", the one-step way), never shows the list, cannot reach the host, and survives the
+// projector being unplugged.
 import { test, before, after } from 'node:test'
 import assert from 'node:assert/strict'
 import { execFileSync, spawn } from 'node:child_process'
@@ -161,7 +162,12 @@ before(async () => {
   const zip = writeTonePack(join(xdg.root, 'orvela-audios.zip'))
   const imported = await host('import_audio_zip', { zipPath: zip })
   assert.ok(imported.ok && imported.v.ready, JSON.stringify(imported))
-  await app.run(() => location.reload())
+  // "Abrir en vivo directamente": the hymn's page stays the stage beside the projection, in one step
+  // as before the console (console.test.mjs drives the console).
+  await app.run(() => {
+    localStorage.setItem('orvela-en-vivo-directo', '1')
+    location.reload()
+  })
   await app.waitFor(() => location.pathname === '/online' && !!document.querySelector('[data-testid=projection-toggle]'), { timeout: 60_000 })
 })
 
@@ -279,6 +285,16 @@ test('when the hymn ends the operator goes back to the list, the wall never show
   assert.deepEqual([...seen], ['/proyeccion stage'])
   const [projection] = windowsTitled(TITLE)
   assert.deepEqual(projection, PROJECTOR)
+})
+
+test('back on the list, "b" still blacks the wall and the list says so; a second "b" lifts it', async () => {
+  await app.run(() => document.activeElement?.blur())
+  await press('b')
+  await projectionShows(() => !!document.querySelector('[data-testid=stage-black]'), 'the wall is black')
+  assert.equal(await app.waitFor(() => document.querySelector('[data-testid=wall-state]')?.textContent.trim()), 'Pantalla en negro')
+  await press('b')
+  await app.waitFor(() => !document.querySelector('[data-testid=wall-state]'))
+  await projectionShows(() => !document.querySelector('[data-testid=stage-black]'), 'the wall is lit again')
 })
 
 test('a monitor chosen in the menu takes the window and is remembered by its connector', async () => {

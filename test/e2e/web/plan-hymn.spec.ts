@@ -194,6 +194,8 @@ test.describe('a planned hymn played through with verses left out', () => {
         requestAnimationFrame(loop)
       })
 
+      // The hymn's page stays the stage beside the projection ("Abrir en vivo directamente").
+      await page.addInitScript(() => localStorage.setItem('orvela-en-vivo-directo', '1'))
       await page.goto('/online')
       await storePlan(page, [entry(hymn, { skip: [skip] }), entry(next)])
       // The projection as a second window of the site (a popup keeps the blank page's window,

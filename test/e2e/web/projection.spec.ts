@@ -12,8 +12,12 @@ test.use({ serviceWorkers: 'block' })
 
 const SHOTS = process.env.ORVELA_SHOTS_DIR
 
-/** The hymn page of `hymn` with its projection window open; both pages share the routes. */
+/**
+ * The hymn page of `hymn` with its projection window open; both pages share the routes. With
+ * "Abrir en vivo directamente" the page stays the stage, one step as without the console.
+ */
 async function operatorWithProjection(page: Page, hymn: Hymn) {
+  await page.addInitScript(() => localStorage.setItem('orvela-en-vivo-directo', '1'))
   // History starts at the list: the hymn page goes back there when the track ends.
   await page.goto('/online')
   await page.goto(`/online/${hymn.id}`)

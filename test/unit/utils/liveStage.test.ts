@@ -4,6 +4,7 @@ import {
   clampOffset,
   followTrack,
   highlightTime,
+  selectStep,
   INITIAL_LIVE_STATE,
   liveKeyAction,
   LIVE_KEYS,
@@ -32,6 +33,7 @@ describe('liveKeyAction', () => {
     ['B with caps lock', { key: 'B' }, 'toggleBlack'],
     ['full stop (clicker black key)', { key: '.' }, 'toggleBlack'],
     ['w', { key: 'w' }, 'toggleBlank'],
+    ['c clears the words', { key: 'c' }, 'toggleClear'],
     ['home', { key: 'Home' }, 'titleCard'],
     ['escape', { key: 'Escape' }, 'back'],
     ['question mark', { key: '?' }, 'help'],
@@ -55,7 +57,7 @@ describe('liveKeyAction', () => {
   it('the help lists every action once', () => {
     const actions = LIVE_KEYS.map(k => k.action)
     expect(new Set(actions).size).toBe(actions.length)
-    expect(new Set(actions)).toEqual(new Set<LiveAction>(['togglePlay', 'nextPart', 'previousPart', 'toggleBlack', 'toggleBlank', 'titleCard', 'back', 'help']))
+    expect(new Set(actions)).toEqual(new Set<LiveAction>(['togglePlay', 'nextPart', 'previousPart', 'toggleBlack', 'toggleBlank', 'toggleClear', 'titleCard', 'back', 'help']))
   })
 })
 
@@ -154,6 +156,31 @@ describe('applyLiveAction: stepping with a track', () => {
   })
 })
 
+describe('selectStep: a part picked on the console', () => {
+  const ctx = (over: Partial<LiveContext> = {}): LiveContext => ({ hasAudio: true, steps, time: 35, offsetMs: 0, ...over })
+  it.each<[string, LiveState, number, Partial<LiveContext>, number | null, Partial<LiveState>]>([
+    ['with a track, the track goes to the third part', INITIAL_LIVE_STATE, 2, {}, 30.49, {}],
+    ['a held-back highlight moves the seek with it', INITIAL_LIVE_STATE, 2, { offsetMs: 200 }, 30.69, {}],
+    ['a part before the one sung, too', INITIAL_LIVE_STATE, 0, {}, 10.49, {}],
+    ['the title card gives way to the part', { ...INITIAL_LIVE_STATE, titleCard: true, titleCardStep: 2 }, 4, {}, 50.49, { titleCard: false }],
+    ['without a track, the part is shown', INITIAL_LIVE_STATE, 3, { hasAudio: false }, null, { part: 3 }],
+    ['a track without timings: shown by hand too', INITIAL_LIVE_STATE, 1, { untimed: true }, null, { part: 1 }],
+  ])('%s', (_name, state, step, over, seek, after) => {
+    const out = selectStep(state, step, ctx(over))
+    if (seek === null) expect(out.effect).toEqual({ kind: 'none' })
+    else expect((out.effect as { time: number }).time).toBeCloseTo(seek, 6)
+    expect(out.state).toEqual({ ...state, titleCard: false, ...after })
+  })
+
+  it.each([-1, 6, 1.5])('step %s is not one: nothing changes', (step) => {
+    expect(selectStep(INITIAL_LIVE_STATE, step, ctx())).toEqual({ state: INITIAL_LIVE_STATE, effect: { kind: 'none' } })
+  })
+
+  it('a step left out today is not offered', () => {
+    expect(selectStep(INITIAL_LIVE_STATE, 2, ctx({ steps: leftOut([2]) }))).toEqual({ state: INITIAL_LIVE_STATE, effect: { kind: 'none' } })
+  })
+})
+
 describe('the title card as the track goes on', () => {
   const ctx = (time: number, over: Partial<LiveContext> = {}): LiveContext => ({ hasAudio: true, steps, time, offsetMs: 0, ...over })
   // One "back" during the first verse puts the card up over it.
@@ -230,6 +257,8 @@ describe('applyLiveAction: screens', () => {
     ['w blanks', ['toggleBlank'], 'blank'],
     ['b over blank blacks out', ['toggleBlank', 'toggleBlack'], 'black'],
     ['w over black blanks', ['toggleBlack', 'toggleBlank'], 'blank'],
+    ['c takes the words off for the rest view', ['toggleClear'], 'clear'],
+    ['a second c brings them back', ['toggleClear', 'toggleClear'], 'normal'],
   ])('%s', (_name, actions, screen) => {
     expect(actions.reduce((s, a) => applyLiveAction(s, a, ctx).state, INITIAL_LIVE_STATE).screen).toBe(screen)
   })

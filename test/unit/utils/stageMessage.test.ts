@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest'
 import { hymnItem, hymnRef } from '../../../app/utils/hymnItem'
 import type { StageItem } from '../../../app/utils/presentationItem'
 import {
-  idleMessage, itemFor, messageClock, readItemMessage, readStageMessage, scenePart, stageScene, type StageMessage,
+  idleMessage, itemFor, messageClock, readItemMessage, readRestMessage, readStageMessage, scenePart, stageScene, type StageMessage,
 } from '../../../app/utils/stageMessage'
 import { cuesFor, sampleHymn } from './hymnFixture'
 
@@ -58,7 +58,8 @@ describe('messageClock', () => {
 
 describe('stageScene', () => {
   it.each<[string, Partial<StageMessage>, number, ReturnType<typeof stageScene>]>([
-    ['no item is black', { item: null }, 0, { kind: 'black' }],
+    ['no item is the rest view', { item: null }, 0, { kind: 'rest' }],
+    ['the words cleared: the rest view', { screen: 'clear' }, 25, { kind: 'rest' }],
     ['following the track', {}, 25, { kind: 'stage', time: 25, part: null, plain: false }],
     ['the offset moves the highlight', { offsetMs: 200 }, 25, { kind: 'stage', time: 24.8, part: null, plain: false }],
     ['printed text', { plain: true }, 25, { kind: 'stage', time: 25, part: null, plain: true }],
@@ -83,7 +84,8 @@ describe('stageScene', () => {
     [{ screen: 'black' }, 'stage'],
     [{ screen: 'blank' }, 'stage'],
     [{ ended: true, endView: 'black' }, 'stage'],
-    [{ item: null }, 'black'],
+    [{ item: null }, 'rest'],
+    [{ screen: 'clear' }, 'stage'],
   ])('beside an open projection the operator keeps seeing the words (%o)', (extra, kind) => {
     expect(stageScene(message(extra), 25, { ignoreScreen: true }).kind).toBe(kind)
   })
@@ -95,6 +97,20 @@ describe('stageScene', () => {
     [{ kind: 'stage', time: 0, part: 3, plain: true }, 3],
   ])('scenePart(%o) is %s', (scene, part) => {
     expect(scenePart(scene, steps)).toBe(part)
+  })
+})
+
+describe('the rest message', () => {
+  const jpeg = 'data:image/jpeg;base64,/9j/4AAQSkZJRg=='
+  it.each<[string, unknown, string | null | undefined]>([
+    ['a picture', { type: 'rest', picture: jpeg }, jpeg],
+    ['no picture: black', { type: 'rest', picture: null }, null],
+    ['another message', { type: 'item', picture: jpeg }, undefined],
+    ['an address of another kind', { type: 'rest', picture: 'https://example.org/logo.png' }, undefined],
+    ['a script dressed as a picture', { type: 'rest', picture: 'data:text/html;base64,PHNjcmlwdD4=' }, undefined],
+    ['a picture past any wall', { type: 'rest', picture: `data:image/png;base64,${'A'.repeat(9 * 1024 * 1024)}` }, undefined],
+  ])('%s', (_name, data, picture) => {
+    expect(readRestMessage(data)).toBe(picture)
   })
 })
 
@@ -123,10 +139,13 @@ describe('the item message', () => {
     expect(readItemMessage(data)).toBeUndefined()
   })
 
-  it('a screen draws only the item the state names', () => {
-    expect(itemFor(message(), item())).toEqual(item())
-    expect(itemFor(message({ item: hymnRef(8) }), item())).toBeNull()
-    expect(itemFor(message({ item: { kind: 'song', id: '7' } }), item())).toBeNull()
-    expect(itemFor(message(), null)).toBeNull()
+  it('a screen draws only the item the state names, the one before until the next state names the new', () => {
+    const next = { ...item(), ref: hymnRef(8), title: 'Otro' }
+    expect(itemFor(message(), [item()])).toEqual(item())
+    expect(itemFor(message(), [next, item()])).toEqual(item())
+    expect(itemFor(message({ item: hymnRef(8) }), [next, item()])).toEqual(next)
+    expect(itemFor(message({ item: hymnRef(8) }), [item()])).toBeNull()
+    expect(itemFor(message({ item: { kind: 'song', id: '7' } }), [item()])).toBeNull()
+    expect(itemFor(message(), [])).toBeNull()
   })
 })

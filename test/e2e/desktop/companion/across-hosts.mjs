@@ -165,9 +165,13 @@ try {
     }
     finally { await app.sessionRequest('POST', '/window', { handle: operator }) }
   }
+  // With the projection open the window is the console: hymn 1 waits in the preview, F5 sends it live.
   await click('#searchHymn')
   await keys('1', '\uE007')
-  await app.waitFor(() => location.pathname === '/online/1', { timeout: 30_000 })
+  await app.waitFor(() => !!document.querySelector('[data-testid=console-preview-item]')?.textContent.includes('Su “ven” de amor'), { timeout: 30_000 })
+  await app.run(() => document.activeElement?.blur())
+  await keys('\uE035')
+  await app.waitFor(() => !!document.querySelector('[data-testid=console-player]'), { timeout: 30_000 })
   await phone.locator('[data-testid=press-toggleLyricsOnly][aria-pressed=false]').waitFor()
   await phone.getByTestId('press-toggleLyricsOnly').click()
   await phone.locator('[data-testid=press-toggleLyricsOnly][aria-pressed=true]').waitFor()
@@ -214,8 +218,8 @@ try {
   await app.waitFor(() => document.querySelector('[data-testid=pairing-request]')?.textContent.includes('Pantalla del escenario'))
   await click('[data-testid=pairing-allow]')
   await until(async () => (await platform.getByTestId('stage-current').textContent().catch(() => '')).replace(/\s+/g, ' ').trim() === shown[1], 'the stage display shows the wall\'s part')
-  await app.waitFor(() => !!document.querySelector('[data-testid=control-bar] [data-testid=companion-open]'))
-  await click('[data-testid=control-bar] [data-testid=companion-open]')
+  await app.waitFor(() => !!document.querySelector('[data-testid=console] [data-testid=companion-open]'))
+  await click('[data-testid=console] [data-testid=companion-open]')
   const note = await app.sessionRequest('POST', '/element', { using: 'css selector', value: 'input[aria-label="Mensaje para el escenario"]' })
   await app.sessionRequest('POST', `/element/${Object.values(note)[0]}/value`, { text: 'Repetir el coro\uE007' })
   await platform.getByTestId('stage-note').filter({ hasText: 'Repetir el coro' }).waitFor()
@@ -282,9 +286,9 @@ try {
   assert.equal(curl(PHONE_NS, `${base}/remoto`).status, 200, 'the paired phone\'s address is not silenced')
   step('an unpaired device, a foreign origin and guessed tokens are refused; five refusals silence that address')
 
-  // ---- "Quitar" cuts the phone off, from the hymn page's bar ----
-  await app.waitFor(() => !!document.querySelector('[data-testid=control-bar] [data-testid=companion-open]'))
-  await click('[data-testid=control-bar] [data-testid=companion-open]')
+  // ---- "Quitar" cuts the phone off, from the console ----
+  await app.waitFor(() => !!document.querySelector('[data-testid=console] [data-testid=companion-open]'))
+  await click('[data-testid=console] [data-testid=companion-open]')
   await app.waitFor(() => !!document.querySelector('[data-testid=companion-devices]'))
   const cut = Date.now()
   await click('[data-testid=companion-devices] button[aria-label="Quitar Teléfono del director"]')

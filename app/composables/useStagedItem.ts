@@ -1,0 +1,71 @@
+// An item of any kind by its reference, as the console shows it: the program's own record (a
+// catalogue hymn with its word timings, an own song from the library) and its presentation item
+// as today's plan sings it (left-out verses show no words). The player of its kind takes the record.
+import { computed, watch, type MaybeRefOrGetter, toValue } from 'vue'
+import type { Hymn } from '~/utils/catalogue'
+import { hymnIdOf, hymnItem } from '~/utils/hymnItem'
+import { leaveOutSteps, type ItemRef, type PresentationItem } from '~/utils/presentationItem'
+import { buildSeekPlan, filterSequence } from '~/utils/seekPlan'
+import type { Song } from '~/utils/song'
+import { songIdOf, songItem } from '~/utils/songItem'
+import { wholeHymn } from '~/utils/servicePlan'
+import { useHymns } from './useHymns'
+import { useServicePlan } from './useServicePlan'
+import { useSongLibrary } from './useSongLibrary'
+import { useWordTimings } from './useWordTimings'
+
+export type StagedRecord = { kind: 'hymn', hymn: Hymn } | { kind: 'song', song: Song }
+
+export function useStagedItem(source: MaybeRefOrGetter<ItemRef | null>) {
+  const catalogue = useHymns()
+  const library = useSongLibrary()
+  const servicePlan = useServicePlan()
+
+  const ref = computed(() => toValue(source))
+  const hymnId = computed(() => hymnIdOf(ref.value))
+  const hymn = computed(() => {
+    const id = hymnId.value
+    const found = id === null ? undefined : catalogue.getHymnById(id)
+    return found ? { ...found, sequence: Array.isArray(found.sequence) ? found.sequence : [] } : null
+  })
+  const song = computed(() => {
+    const id = songIdOf(ref.value)
+    return id === null ? null : library.songs.value.find(s => s.id === id) ?? null
+  })
+
+  const idText = computed(() => (hymn.value ? String(hymn.value.id) : ''))
+  const { cues, readWordTimings, clearWordTimings } = useWordTimings(idText)
+  watch([idText, () => hymn.value?.hasSrt === true], ([id, hasSrt]) => {
+    if (id && hasSrt) void readWordTimings(id)
+    else clearWordTimings()
+  }, { immediate: true })
+  watch(() => ref.value?.kind === 'song', (isSong) => {
+    if (isSong && !library.loaded.value) void library.load()
+  }, { immediate: true })
+
+  const lyrics = computed(() => (cues.value && cues.value.length > 0 ? cues.value : null))
+  const entry = computed(() => (ref.value ? servicePlan.entryOf(ref.value) : null))
+
+  const record = computed<StagedRecord | null>(() => {
+    if (hymn.value) return { kind: 'hymn', hymn: hymn.value }
+    if (song.value) return { kind: 'song', song: song.value }
+    return null
+  })
+
+  const item = computed<PresentationItem | null>(() => {
+    const choice = entry.value
+    if (hymn.value) {
+      const plan = choice && !wholeHymn(choice) ? buildSeekPlan(hymn.value, lyrics.value, choice) : null
+      return hymnItem(filterSequence(hymn.value, plan), lyrics.value)
+    }
+    if (song.value) {
+      const whole = songItem(song.value)
+      const skip = choice?.skip ?? []
+      const hidden = whole.steps.flatMap((step, k) => (skip.includes(whole.parts[step.part]?.verse ?? 0) ? [k] : []))
+      return leaveOutSteps(whole, hidden)
+    }
+    return null
+  })
+
+  return { ref, record, item, lyrics }
+}

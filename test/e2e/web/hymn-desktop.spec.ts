@@ -126,4 +126,25 @@ test.describe('reading ahead from the hymn list', () => {
     expect(await reads()).toEqual([first!.mp3Filename, second!.mp3Filename])
     expect(server.requests).toEqual([])
   })
+
+  test('a planned hymn is read ahead in the plan\'s rendition, and Enter plays that one without reading again', async ({ page, request }) => {
+    const hymn = (await loadCatalogue(request)).hymns.find(h => h.number === 219)!
+    await fakeHost(page, 3)
+    const server = await serveAudio(page, {}, toneMp3(12))
+    await page.goto('/online')
+    const entry = { id: hymn.id, number: hymn.number, title: hymn.title, rendition: 'instrumental', skip: [], repeatRefrain: false }
+    await page.evaluate(plan => localStorage.setItem('orvela-culto-v1', JSON.stringify({ format: 'orvela-culto', version: 1, entries: [plan] })), entry)
+    await page.reload()
+    await expect(page.getByTestId('result-count')).toHaveText('Encontramos 613 himnos')
+    const reads = async () => (await hostCalls(page)).filter(c => c.command === 'read_hymn_audio').map(c => c.args)
+
+    await page.keyboard.type('219')
+    await expect.poll(reads).toEqual([{ hymnType: 'instrumental', filename: hymn.mp3Filename }])
+    await page.keyboard.press('Enter')
+    await expect(page).toHaveURL(new RegExp(`/online/${hymn.id}$`))
+    await playingPast(page, 0.3, 'blob:')
+    await expect(page.getByRole('button', { name: 'Instr.', exact: true })).toHaveAttribute('aria-pressed', 'true')
+    expect(await reads()).toEqual([{ hymnType: 'instrumental', filename: hymn.mp3Filename }])
+    expect(server.requests).toEqual([])
+  })
 })

@@ -16,12 +16,12 @@ import { emptyElement, holdUntilNextLoad, loadAddress, loadedAddress, playerElem
 import { hymnPlayItem, type PagePlay, type PlayItem } from '~/utils/pagePlay'
 import { hymnPath } from '~/utils/routes'
 import { LOCAL_LOADS } from '~/utils/trackSource'
+import { isMissingTrack, readInParts, TRACK_LIMIT_BYTES, type PartReader } from '~/utils/trackRead'
 
-function toBytes(value: unknown): Uint8Array {
-  if (value instanceof Uint8Array) return value
-  if (value instanceof ArrayBuffer) return new Uint8Array(value)
-  if (Array.isArray(value)) return Uint8Array.from(value as number[])
-  throw new TypeError('respuesta de audio inesperada')
+// The host rejects with its text; the page's own refusals are errors.
+function failureText(err: unknown): string {
+  if (typeof err === 'string') return err
+  return err instanceof Error ? err.message : String(err)
 }
 
 type TrackOf = Pick<Hymn, 'mp3Filename'> | null | undefined
@@ -49,6 +49,8 @@ interface Ahead {
   rendition: Rendition
   read: Promise<void>
   track: LocalTrack | null
+  /** Why the track could not be read, when it could not. */
+  failure: string | null
   loadFailures: number
   /** Set while the track is loaded into the element for this read-ahead: how to stop listening to it. */
   inElement: { stopFailures: () => void, warm: Warm | null } | null
@@ -268,24 +270,26 @@ export function useHymnAudio() {
     return isDesktopHost.value && !!audioStatus.value?.totalCount
   }
 
-  async function readTrack(rendition: Rendition, filename: string): Promise<LocalTrack | null> {
+  /** The track read from the library in parts, or the text of why it could not be. */
+  async function readTrack(rendition: Rendition, filename: string): Promise<LocalTrack | string> {
     try {
-      const { invoke } = await import('~/utils/host')
-      const answer = await invoke('read_hymn_audio', { hymnType: rendition, filename })
-      const blob = new Blob([toBytes(answer) as Uint8Array<ArrayBuffer>], { type: 'audio/mpeg' })
+      const { readPart } = await import('~/utils/host')
+      const read: PartReader = (first, last) => readPart('read_hymn_audio', { hymnType: rendition, filename }, first, last)
+      const blob = await readInParts(read, { type: 'audio/mpeg', limit: TRACK_LIMIT_BYTES })
       return { blob, url: URL.createObjectURL(blob) }
     }
     catch (err) {
       console.warn(`[useHymnAudio] No se pudo leer pista local (${rendition}/${filename}):`, err)
-      return null
+      return failureText(err)
     }
   }
 
   /**
    * The local track, or null. The caller revokes its URL when done with it. A track read ahead is
-   * handed over as it is, loaded into the player's element when it was.
+   * handed over as it is, loaded into the player's element when it was. A track the library holds
+   * but that could not be read is told to `onFailure` with the reason (a missing one is not).
    */
-  async function loadHymnAudio(hymn: TrackOf, rendition: Rendition, number = 0): Promise<LocalTrack | null> {
+  async function loadHymnAudio(hymn: TrackOf, rendition: Rendition, number = 0, onFailure?: (text: string) => void): Promise<LocalTrack | null> {
     if (!readsLocally()) return null
     const filename = hymnTrackFileName(hymn, number)
     const key = `${rendition}/${filename}`
@@ -295,10 +299,14 @@ export function useHymnAudio() {
       await taken.read
       // The player listens to the element from here on.
       stopListening(taken)
+      if (taken.failure && !isMissingTrack(taken.failure)) onFailure?.(taken.failure)
       return taken.track
     }
     dropAhead()
-    return await readTrack(rendition, filename)
+    const read = await readTrack(rendition, filename)
+    if (typeof read !== 'string') return read
+    if (!isMissingTrack(read)) onFailure?.(read)
+    return null
   }
 
   /**
@@ -322,12 +330,17 @@ export function useHymnAudio() {
       rendition,
       read: Promise.resolve(),
       track: null,
+      failure: null,
       loadFailures: 0,
       inElement: null,
       started: false,
     }
-    a.read = readTrack(rendition, filename).then((track) => {
-      a.track = track
+    a.read = readTrack(rendition, filename).then((read) => {
+      if (typeof read === 'string') {
+        a.failure = read
+        return
+      }
+      a.track = read
       loadAhead(a)
     })
     ahead = a

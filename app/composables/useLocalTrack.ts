@@ -19,6 +19,8 @@ export function useLocalTrack(options: {
   let failures = 0
   /** Renditions whose local track is known to be unusable. */
   const failed = reactive<PerRendition<boolean>>({ cantado: false, instrumental: false, acapella: false })
+  /** Why the library's track of a rendition could not be read (a file too large, unreadable...). */
+  const refusals = reactive<PerRendition<string | null>>({ cantado: null, instrumental: null, acapella: null })
   const loading = ref(false)
 
   /** The object URL of the current rendition's track, once read. */
@@ -38,7 +40,8 @@ export function useLocalTrack(options: {
   /** The track of `r` read anew (null, and `r` marked unusable, when there is none). */
   async function read(r: Rendition): Promise<LocalTrack | null> {
     const hymn = toValue(options.hymn)
-    const track = hymn ? await loadHymnAudio(hymn, r, hymn.number) : null
+    refusals[r] = null
+    const track = hymn ? await loadHymnAudio(hymn, r, hymn.number, (text) => { refusals[r] = text }) : null
     if (!track) failed[r] = true
     return track
   }
@@ -80,8 +83,11 @@ export function useLocalTrack(options: {
   /** A new hymn: nothing held, nothing known to fail. */
   function reset() {
     release()
-    for (const r of Object.keys(failed) as Rendition[]) failed[r] = false
+    for (const r of Object.keys(failed) as Rendition[]) {
+      failed[r] = false
+      refusals[r] = null
+    }
   }
 
-  return { onDesktop, url, loading, failed, failures: () => failures, read, step, renew, giveUp, release, reset }
+  return { onDesktop, url, loading, failed, refusals, failures: () => failures, read, step, renew, giveUp, release, reset }
 }

@@ -41,7 +41,9 @@ export function useTrackSource(options: {
     })
   })
 
-  const notice = computed(() => unavailableNotice(toValue(options.rendition), alternatives.value))
+  /** Why the library's track of the current rendition could not be read, if it could not. */
+  const refusal = computed(() => local.refusals[toValue(options.rendition)])
+  const notice = computed(() => unavailableNotice(toValue(options.rendition), alternatives.value, refusal.value))
 
   // Offline, only local tracks can play: those readable now. A track read to find out is let go
   // at once; choosing it reads it again.
@@ -112,6 +114,7 @@ export function useTrackSource(options: {
     sourceUrl,
     loadingLocal: local.loading,
     loadError,
+    refusal,
     notice,
     localStep: local.step,
     releaseLocalUrls: local.release,

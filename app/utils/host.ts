@@ -9,10 +9,12 @@ import type { ProjectionState } from './projectionScreens'
 import type { Rendition } from './catalogue'
 import type { BroadcastDevice, CompanionRole, CompanionState } from './companion'
 import type { Song, StoredSong } from './song'
+import type { FilePart } from './trackRead'
 
 /** What the host injects. Commands travel as requests; failures reject with the host's text. */
 export interface HostBridge {
   invoke: (command: string, args?: unknown) => Promise<unknown>
+  readPart: (command: string, args: unknown, first: number, last: number) => Promise<FilePart>
   transformCallback: (fn: (arg: unknown) => void, once?: boolean) => number
   unregisterCallback: (id: number) => void
 }
@@ -123,6 +125,14 @@ export async function invoke<C extends HostCommand>(
   ...args: ArgsOf<C> extends Record<string, never> ? [] : [ArgsOf<C>]
 ): Promise<HostCommands[C]['result']> {
   return await bridge().invoke(command, args[0] ?? {}) as HostCommands[C]['result']
+}
+
+/** The commands that answer with a file of the host, which may be read in parts. */
+export type FileCommand = 'read_hymn_audio' | 'read_song_recording' | 'read_song_file'
+
+/** The bytes from `first` to `last` (both included, cut at the end) of a command's file, and the file's size. */
+export async function readPart<C extends FileCommand>(command: C, args: ArgsOf<C>, first: number, last: number): Promise<FilePart> {
+  return await bridge().readPart(command, args, first, last)
 }
 
 /**

@@ -1,7 +1,8 @@
 // The song library of the desktop program: the host's database, through its commands. Recordings
 // never cross the bridge on the way in: the host copies them from the file (or the ZIP entry)
 // the user chose.
-import { invoke } from './host'
+import { invoke, readPart } from './host'
+import { readInParts, type PartReader } from './trackRead'
 import type { StoredSong } from './song'
 import type { SongStore } from './songLibrary'
 
@@ -24,9 +25,10 @@ export function desktopSongStore(): SongStore {
     async remove(ids) {
       await invoke('delete_songs', { ids })
     },
+    // Read in parts, as hymn tracks are: a long recording never crosses into the page whole.
     async recording(song) {
-      const bytes = asBytes(await invoke('read_song_recording', { id: song.id }))
-      return new Blob([bytes], { type: song.recording?.type ?? 'audio/mpeg' })
+      const read: PartReader = (first, last) => readPart('read_song_recording', { id: song.id }, first, last)
+      return await readInParts(read, { type: song.recording?.type ?? 'audio/mpeg' })
     },
   }
 }

@@ -63,13 +63,19 @@ export interface UnavailableNotice {
   switches: { rendition: Rendition, label: string }[]
 }
 
-/** What the player says when a rendition cannot be loaded. */
-export function unavailableNotice(current: Rendition, alternatives: readonly Rendition[]): UnavailableNotice {
-  if (alternatives.length === 0) return { text: 'No se pudo cargar el audio', switches: [] }
+const sentence = (text: string) => (/[.!?]$/.test(text) ? text : `${text}.`)
+
+/**
+ * What the player says when a rendition cannot be loaded; `refusal` is why the library's own
+ * track of it could not be read, when it could not.
+ */
+export function unavailableNotice(current: Rendition, alternatives: readonly Rendition[], refusal: string | null = null): UnavailableNotice {
+  const why = refusal ? ` ${sentence(refusal)}` : ''
+  if (alternatives.length === 0) return { text: refusal ? `No se pudo cargar el audio.${why}` : 'No se pudo cargar el audio', switches: [] }
   const names = alternatives.map(r => BUTTON_NAMES[r])
   const list = names.length === 1 ? names[0]! : `${names.slice(0, -1).join(', ')} y ${names.at(-1)}`
   return {
-    text: `No se pudo cargar ${TRACK_NAMES[current]}. ${names.length === 1 ? 'Disponible' : 'Disponibles'}: ${list}.`,
+    text: `No se pudo cargar ${TRACK_NAMES[current]}.${why} ${names.length === 1 ? 'Disponible' : 'Disponibles'}: ${list}.`,
     switches: alternatives.map(r => ({ rendition: r, label: `Cambiar a ${BUTTON_NAMES[r]}` })),
   }
 }

@@ -5,13 +5,16 @@
 #include <filesystem>
 #include <future>
 #include <optional>
+#include <span>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "audio_pack/audio_pack.hpp"
 #include "audio_pack/commands.hpp"
 #include "bridge/commands.hpp"
 #include "bridge/events.hpp"
+#include "bridge/file_part.hpp"
 #include "bridge/ipc.hpp"
 #include "support/fake_app.hpp"
 
@@ -322,6 +325,160 @@ TEST(ServeIpc, FileAnswerTravelsRawFromItsDescriptor) {
   ASSERT_TRUE(r.file);
   EXPECT_EQ(r.file->fd.get(), fds[0]);
   EXPECT_EQ(r.file->size, 42u);
+}
+
+// ---- parts of a file answer ----
+
+struct RangeCase {
+  std::string label;
+  std::string header;
+  std::optional<bridge::ByteRange> range;
+};
+void PrintTo(const RangeCase& c, std::ostream* os) { *os << c.label; }
+class ParseRange : public testing::TestWithParam<RangeCase> {};
+TEST_P(ParseRange, ReadsOneRangeOrNone) {
+  const auto got = bridge::parse_range(GetParam().header);
+  const auto& want = GetParam().range;
+  ASSERT_EQ(got.has_value(), want.has_value());
+  if (want) {
+    EXPECT_EQ(got->first, want->first);
+    EXPECT_EQ(got->last, want->last);
+  }
+}
+INSTANTIATE_TEST_SUITE_P(
+    Headers, ParseRange,
+    testing::Values(
+        RangeCase{"both_ends", "bytes=0-1023", bridge::ByteRange{0, 1023}},
+        RangeCase{"open_end", "bytes=4194304-", bridge::ByteRange{4194304, std::nullopt}},
+        RangeCase{"one_byte", "bytes=7-7", bridge::ByteRange{7, 7}}, RangeCase{"suffix", "bytes=-500", std::nullopt},
+        RangeCase{"several", "bytes=0-1,5-6", std::nullopt}, RangeCase{"last_before_first", "bytes=9-3", std::nullopt},
+        RangeCase{"other_unit", "items=0-1", std::nullopt}, RangeCase{"spaces", "bytes= 0-1", std::nullopt},
+        RangeCase{"text", "bytes=a-b", std::nullopt},
+        RangeCase{"too_large", "bytes=99999999999999999999-", std::nullopt}, RangeCase{"empty", "", std::nullopt}),
+    [](const auto& info) { return info.param.label; });
+
+namespace {
+
+// A file of `size` bytes, each its offset modulo 251, opened as a file answer.
+struct PatternFile {
+  test::TempDir dir;
+  std::size_t size;
+  explicit PatternFile(std::size_t n) : size(n) {
+    std::string bytes(n, '\0');
+    for (std::size_t i = 0; i < n; i++) bytes[i] = static_cast<char>(i % 251);
+    test::write_file(dir.path() / "track.mp3", bytes);
+  }
+  Reply reply() const {
+    return Reply::raw(FileBody{Fd(::open((dir.path() / "track.mp3").c_str(), O_RDONLY | O_CLOEXEC)), size});
+  }
+  std::vector<std::uint8_t> bytes(std::size_t first, std::size_t count) const {
+    std::vector<std::uint8_t> out(count);
+    for (std::size_t i = 0; i < count; i++) out[i] = static_cast<std::uint8_t>((first + i) % 251);
+    return out;
+  }
+};
+
+std::optional<std::string> header(const SchemeResponse& r, std::string_view name) {
+  for (const auto& [k, v] : r.headers) {
+    if (k == name) return v;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+struct PartCase {
+  std::string label;
+  std::string range;
+  int status;
+  std::size_t first;
+  std::size_t count;
+  std::string content_range;
+};
+void PrintTo(const PartCase& c, std::ostream* os) { *os << c.label; }
+class FilePart : public testing::TestWithParam<PartCase> {};
+TEST_P(FilePart, IsAnsweredWithThoseBytesAndTheFileSize) {
+  const PatternFile file(10000);
+  const auto& c = GetParam();
+  const SchemeResponse r = bridge::to_response(file.reply(), c.range);
+  EXPECT_EQ(r.status, c.status);
+  EXPECT_FALSE(r.file) << "a part never travels as the open file";
+  EXPECT_EQ(r.body, file.bytes(c.first, c.count));
+  EXPECT_EQ(header(r, "Content-Range"), c.content_range);
+  EXPECT_EQ(header(r, "Access-Control-Expose-Headers"), "Content-Range");
+  EXPECT_EQ(header(r, "Access-Control-Allow-Origin"), "app://localhost");
+}
+INSTANTIATE_TEST_SUITE_P(
+    Ranges, FilePart,
+    testing::Values(PartCase{"first_part", "bytes=0-4095", 206, 0, 4096, "bytes 0-4095/10000"},
+                    PartCase{"middle", "bytes=4096-8191", 206, 4096, 4096, "bytes 4096-8191/10000"},
+                    PartCase{"last_past_the_end_is_cut", "bytes=8192-12287", 206, 8192, 1808, "bytes 8192-9999/10000"},
+                    PartCase{"to_the_end", "bytes=9990-", 206, 9990, 10, "bytes 9990-9999/10000"},
+                    PartCase{"last_byte", "bytes=9999-9999", 206, 9999, 1, "bytes 9999-9999/10000"},
+                    PartCase{"at_the_end", "bytes=10000-10100", 416, 0, 0, "bytes */10000"},
+                    PartCase{"past_the_end", "bytes=50000-", 416, 0, 0, "bytes */10000"}),
+    [](const auto& info) { return info.param.label; });
+
+TEST(FilePart, WithoutAValidRangeTheWholeFileTravelsFromItsDescriptor) {
+  const PatternFile file(100);
+  for (const auto range : {std::optional<std::string_view>{}, std::optional<std::string_view>{"bytes=-10"}}) {
+    const SchemeResponse r = bridge::to_response(file.reply(), range);
+    EXPECT_EQ(r.status, 200);
+    ASSERT_TRUE(r.file);
+    EXPECT_EQ(r.file->size, 100u);
+  }
+}
+
+TEST(FilePart, OtherAnswersIgnoreTheRange) {
+  const SchemeResponse r = bridge::to_response(Reply::raw({0, 255, 7}), "bytes=1-1");
+  EXPECT_EQ(r.status, 200);
+  EXPECT_EQ(r.body, (std::vector<std::uint8_t>{0, 255, 7}));
+  EXPECT_EQ(bridge::to_response(Reply::error("Audios locales no disponibles"), "bytes=0-").status, 400);
+}
+
+TEST(FilePart, AnUnreadableFileIsAnsweredWithItsText) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  const Fd keep(fds[1]);
+  // A pipe cannot be read at an offset: the read fails as a damaged disk would.
+  const SchemeResponse r = bridge::to_response(Reply::raw(FileBody{Fd(fds[0]), 10}), "bytes=0-4");
+  EXPECT_EQ(r.status, 400);
+  EXPECT_EQ(std::string(r.body.begin(), r.body.end()), "Error leyendo el archivo: Illegal seek");
+}
+
+TEST(FilePart, ATrackIsReadInPartsThroughTheIpcScheme) {
+  Fixture f;
+  std::string track(9000, 'x');
+  track.replace(0, 3, "ID3");
+  test::write_file(f.app.library() / "cantado" / "007 - Titulo.mp3", track);
+  auto part = [&f](std::string_view range) {
+    std::promise<SchemeResponse> answered;
+    const std::string body = R"({"hymnType":"cantado","filename":"7.mp3"})";
+    const auto bytes = std::as_bytes(std::span(body));
+    bridge::IpcRequest request{"POST",
+                               "app://localhost",
+                               "/read_hymn_audio",
+                               "text/plain",
+                               {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()},
+                               true,
+                               range};
+    bridge::serve_ipc(
+        request,
+        [&f](const Call& call, Responder respond) {
+          dispatch(f.commands, f.config, "main", f.pool, call, std::move(respond));
+        },
+        [&answered](SchemeResponse r) { answered.set_value(std::move(r)); });
+    return answered.get_future().get();
+  };
+  const SchemeResponse first = part("bytes=0-4095");
+  EXPECT_EQ(first.status, 206);
+  EXPECT_EQ(std::string(first.body.begin(), first.body.end()), track.substr(0, 4096));
+  EXPECT_EQ(header(first, "Content-Range"), "bytes 0-4095/9000");
+  const SchemeResponse rest = part("bytes=8192-12287");
+  EXPECT_EQ(std::string(rest.body.begin(), rest.body.end()), track.substr(8192));
+  // A refusal is the command's, whatever the range.
+  fs::remove(f.app.library() / "cantado" / "007 - Titulo.mp3");
+  EXPECT_EQ(part("bytes=0-4095").status, 400);
 }
 
 // ---- the table ----

@@ -22,6 +22,7 @@ struct IpcRequest {
   // Set only for the operator's web view; the projection view shows app pages too but must not
   // reach the host.
   bool from_trusted_view = false;
+  std::optional<std::string_view> range;  // the Range header, when sent: a part of a file answer
 };
 
 using Dispatch = std::function<void(const Call&, Responder)>;
@@ -32,6 +33,7 @@ using Answer = std::function<void(SchemeResponse)>;
 void serve_ipc(const IpcRequest& request, const Dispatch& dispatch, Answer answer);
 
 // The response that carries a reply to the page: 200 with JSON or bytes, 400 with the error text.
-SchemeResponse to_response(Reply reply);
+// A file answer asked for with a Range header is answered with that part only (file_part.hpp).
+SchemeResponse to_response(Reply reply, std::optional<std::string_view> range = std::nullopt);
 
 }  // namespace orvela::bridge

@@ -94,6 +94,7 @@ void on_ipc_request(WebKitURISchemeRequest* request, gpointer data) {
   const char* method = webkit_uri_scheme_request_get_http_method(request);
   const char* origin = headers ? soup_message_headers_get_one(headers, "Origin") : nullptr;
   const char* type = headers ? soup_message_headers_get_content_type(headers, nullptr) : nullptr;
+  const char* range = headers ? soup_message_headers_get_one(headers, "Range") : nullptr;
   const auto body = read_body(request);
   bridge::IpcRequest ipc;
   ipc.method = method ? method : "";
@@ -101,6 +102,7 @@ void on_ipc_request(WebKitURISchemeRequest* request, gpointer data) {
   ipc.path = webkit_uri_scheme_request_get_path(request);
   ipc.content_type = type ? type : "";
   ipc.body = body;
+  if (range) ipc.range = range;
   ipc.from_trusted_view = route->trusted(webkit_uri_scheme_request_get_web_view(request));
   bridge::serve_ipc(ipc, route->dispatch, answer_later(request));
 }

@@ -1,11 +1,13 @@
 // The local tracks in the real window: a library of two renditions written into place, a private
 // sound server, a hymn opened from the search bar. Every object URL the page makes is counted.
+// A file of 1.5 GB named like a track stands in the library too.
 import { test, before, after } from 'node:test'
 import assert from 'node:assert/strict'
 import { execFileSync } from 'node:child_process'
-import { mkdirSync, readFileSync, writeFileSync } from 'node:fs'
+import { mkdirSync, readFileSync, truncateSync, writeFileSync } from 'node:fs'
 import { join } from 'node:path'
-import { Desktop, ROOT, makeXdg } from './driver.mjs'
+import { APP_BINARY, Desktop, ROOT, makeXdg } from './driver.mjs'
+import { treePss } from '../../../bench/pss.mjs'
 import { startSoundServer } from './rehearsal-page.mjs'
 import { hymnTrackFileName } from '../../../app/utils/catalogue.ts'
 
@@ -13,7 +15,8 @@ const sleep = ms => new Promise(r => setTimeout(r, ms))
 const SHOTS = '/work/notes/shots/play'
 const xdg = makeXdg()
 const { hymns } = JSON.parse(readFileSync(join(ROOT, 'public/data/himnos.json'), 'utf8'))
-const [first, second] = hymns.filter(h => h.number >= 100)
+const [first, second, huge] = hymns.filter(h => h.number >= 100)
+const HUGE_BYTES = 1.5 * 1024 ** 3
 let sound
 let app
 
@@ -33,6 +36,10 @@ before(async () => {
     const bytes = tone(60, hz)
     for (const h of [first, second]) writeFileSync(join(dir, hymnTrackFileName(h, h.number)), bytes)
   }
+  // A real track's start, then holes up to 1.5 GB: it reads as fast as a real file of that size.
+  const hugeFile = join(xdg.library, 'cantado', hymnTrackFileName(huge, huge.number))
+  writeFileSync(hugeFile, tone(2, 550))
+  truncateSync(hugeFile, HUGE_BYTES)
   sound = await startSoundServer(join(xdg.root, 'sound'))
   app = await new Desktop({ xdg, env: { PULSE_SERVER: sound.address } }).start()
   await app.waitFor(() => document.querySelectorAll('[role=list] > *').length >= 20 && !!document.querySelector('#searchHymn'), { timeout: 60_000 })
@@ -146,4 +153,32 @@ test('a typed number\'s track waits ready in the element, sounds on Enter before
   assert.deepEqual(await aliveUrls(), [])
   const left = await app.run(() => ({ paused: document.querySelector('audio').paused, sources: document.querySelectorAll('audio source').length }))
   assert.deepEqual(left.v, { paused: true, sources: 0 })
+})
+
+/** MiB of the program's web processes. */
+function webProcessMiB() {
+  const host = Number(execFileSync('pgrep', ['-n', '-f', APP_BINARY], { encoding: 'utf8' }).trim())
+  return (treePss(host).WebKitWebProces ?? 0) / 1024
+}
+
+test('a file of 1.5 GB named like a track is refused after its first part: the page says why at once and stays light', async () => {
+  await countUrls()
+  const before = webProcessMiB()
+  const id = await typeNumber(String(huge.number))
+  await app.sessionRequest('POST', `/element/${id}/value`, { text: '\uE007' })
+  await app.waitFor(n => location.pathname === `/online/${n}`, { timeout: 30_000, args: [huge.number] })
+  // Without a local track, offline, the remote one fails too: the page says what was wrong with the library's.
+  const said = await app.waitFor(() => document.querySelector('[data-testid=audio-error-text]')?.textContent.trim(), {
+    timeout: 30_000,
+    describe: () => document.querySelector('[data-testid=control-bar]')?.parentElement?.innerText,
+  })
+  assert.match(said, /^No se pudo cargar el audio\. .*demasiado grande.*1,5 GB/, said)
+  // The page answers at once, and never held the file.
+  const asked = Date.now()
+  assert.deepEqual(await app.run(() => 1 + 1), { ok: true, v: 2 })
+  assert.ok(Date.now() - asked < 2000, `the page took ${Date.now() - asked} ms to answer`)
+  const grown = webProcessMiB() - before
+  assert.ok(grown < 300, `the web process grew by ${grown.toFixed(0)} MiB`)
+  assert.deepEqual(await aliveUrls(), [])
+  await app.screenshot(join(SHOTS, 'huge-track.png'))
 })

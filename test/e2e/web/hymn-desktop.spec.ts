@@ -30,11 +30,15 @@ async function fakeHost(page: Page, installed: number, corrupt: string[] = []) {
           return { ready: installed > 0, cantadoCount: installed, instrumentalCount: 0, acapellaCount: 0,
             totalCount: installed, installedBytes: 0, targetDir: '/tmp/orvela', foundDownloadZip: null }
         }
-        if (command === 'read_hymn_audio') {
-          const r = await fetch(`${pack}/${String(args.hymnType)}/${encodeURIComponent(String(args.filename))}`)
-          return new Uint8Array(await r.arrayBuffer())
-        }
         throw new Error(`orden desconocida: ${command}`)
+      },
+      // Tracks are read in parts, as the host answers them.
+      async readPart(command: string, args: Record<string, unknown>, first: number, last: number) {
+        calls.push({ command, args })
+        if (command !== 'read_hymn_audio') throw new Error(`orden desconocida: ${command}`)
+        const r = await fetch(`${pack}/${String(args.hymnType)}/${encodeURIComponent(String(args.filename))}`, { headers: { Range: `bytes=${first}-${last}` } })
+        const bytes = new Uint8Array(await r.arrayBuffer())
+        return { bytes, size: Number(/\/(\d+)$/.exec(r.headers.get('Content-Range') ?? '')?.[1] ?? bytes.length) }
       },
       async listen() { return () => {} },
       async open() { return null },

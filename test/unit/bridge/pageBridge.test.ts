@@ -6,6 +6,7 @@ import contract from '../../../contract/host.json'
 
 interface PageBridge {
   invoke: (command: string, args?: unknown) => Promise<unknown>
+  readPart: (command: string, args: unknown, first: number, last: number) => Promise<{ bytes: Uint8Array, size: number }>
   transformCallback: (fn: (arg: unknown) => void, once?: boolean) => number
   unregisterCallback: (id: number) => void
   runCallback: (id: number, arg: unknown) => void
@@ -55,6 +56,39 @@ describe('invoke', () => {
   it('rejects with the host text as a plain string', async () => {
     const { bridge } = page(new Response('Audios locales no disponibles', { status: 400 }))
     await expect(bridge.invoke('read_hymn_audio', {})).rejects.toBe('Audios locales no disponibles')
+  })
+})
+
+describe('readPart', () => {
+  const part = (status: number, body: Uint8Array<ArrayBuffer> | string, range?: string) => new Response(body, {
+    status,
+    headers: { 'Content-Type': typeof body === 'string' ? 'text/plain' : 'application/octet-stream', ...(range ? { 'Content-Range': range } : {}) },
+  })
+
+  it('asks for the range with the command\'s arguments', async () => {
+    const { bridge, fetch } = page(part(206, new Uint8Array([1, 2]), 'bytes 0-1/9'))
+    await bridge.readPart('read_hymn_audio', { hymnType: 'cantado', filename: '7.mp3' }, 0, 4194303)
+    expect(fetch).toHaveBeenCalledWith('ipc://localhost/read_hymn_audio', {
+      method: 'POST',
+      headers: { 'Content-Type': 'text/plain;charset=UTF-8', 'Range': 'bytes=0-4194303' },
+      body: '{"hymnType":"cantado","filename":"7.mp3"}',
+    })
+  })
+
+  it.each([
+    ['a part with the file\'s size', part(206, new Uint8Array([7, 8, 9]), 'bytes 4-6/4000000000'), [7, 8, 9], 4000000000],
+    ['an empty file as no bytes', part(416, '', 'bytes */0'), [], 0],
+    // A host that does not answer parts sends the whole file.
+    ['a whole answer as the whole file', part(200, new Uint8Array([1, 2, 3, 4])), [1, 2, 3, 4], 4],
+  ])('resolves with %s', async (_name, response, bytes, size) => {
+    const got = await page(response).bridge.readPart('read_hymn_audio', {}, 0, 15)
+    expect([...got.bytes]).toEqual(bytes)
+    expect(got.size).toBe(size)
+  })
+
+  it('rejects with the host text as a plain string', async () => {
+    const { bridge } = page(part(400, 'Archivo no encontrado: /x/cantado/7.mp3'))
+    await expect(bridge.readPart('read_hymn_audio', {}, 0, 15)).rejects.toBe('Archivo no encontrado: /x/cantado/7.mp3')
   })
 })
 

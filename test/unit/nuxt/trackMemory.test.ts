@@ -3,7 +3,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { ref } from 'vue'
 import { useState } from '#imports'
-import { invoke } from '~/utils/host'
+import { readPart } from '~/utils/host'
 import type { Rendition } from '~/utils/catalogue'
 import type { AudioStatus } from '~/utils/audioPack'
 import type { PagePlay } from '~/utils/pagePlay'
@@ -15,14 +15,14 @@ import { sampleHymn } from '../utils/hymnFixture'
 
 vi.mock('~/utils/host', async (importOriginal) => {
   const original = await importOriginal<typeof import('~/utils/host')>()
-  return { ...original, invoke: vi.fn() }
+  return { ...original, readPart: vi.fn() }
 })
 
-const invokeMock = vi.mocked(invoke)
+const readMock = vi.mocked(readPart)
 let made: string[] = []
 let revoked: string[] = []
 const alive = () => made.filter(url => !revoked.includes(url))
-const reads = () => invokeMock.mock.calls.filter(([command]) => command === 'read_hymn_audio').map(([, args]) => args)
+const reads = () => readMock.mock.calls.filter(([command]) => command === 'read_hymn_audio').map(([, args]) => args)
 const settle = () => new Promise(resolve => setTimeout(resolve, 0))
 
 beforeEach(() => {
@@ -41,9 +41,9 @@ beforeEach(() => {
   vi.spyOn(HTMLMediaElement.prototype, 'load').mockImplementation(() => {})
   vi.spyOn(HTMLMediaElement.prototype, 'pause').mockImplementation(() => {})
   vi.spyOn(HTMLMediaElement.prototype, 'play').mockResolvedValue()
-  invokeMock.mockReset()
-  invokeMock.mockImplementation(async (command) => {
-    if (command === 'read_hymn_audio') return Uint8Array.from([0x49, 0x44, 0x33])
+  readMock.mockReset()
+  readMock.mockImplementation(async (command) => {
+    if (command === 'read_hymn_audio') return { bytes: Uint8Array.from([0x49, 0x44, 0x33]), size: 3 }
     throw new Error(`orden desconocida: ${command}`)
   })
 })

@@ -2,14 +2,14 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { useRuntimeConfig, useState } from '#imports'
 import { useHymnAudio } from '~/composables/useHymnAudio'
-import { invoke } from '~/utils/host'
+import { readPart } from '~/utils/host'
 import type { Hymn } from '~/utils/catalogue'
 import type { AudioStatus } from '~/utils/audioPack'
 import { audioStatus } from '../support/audioStatus'
 
 vi.mock('~/utils/host', async (importOriginal) => {
   const original = await importOriginal<typeof import('~/utils/host')>()
-  return { ...original, invoke: vi.fn() }
+  return { ...original, readPart: vi.fn() }
 })
 
 function record(id: number, mp3Filename: string): Hymn {
@@ -46,7 +46,7 @@ describe('remote addresses', () => {
 
 describe('local tracks', () => {
   const status = () => useState<AudioStatus | null>('audio-pack-status')
-  const invokeMock = vi.mocked(invoke)
+  const invokeMock = vi.mocked(readPart)
   const created: Blob[] = []
 
   beforeEach(() => {
@@ -76,34 +76,39 @@ describe('local tracks', () => {
     expect(invokeMock).not.toHaveBeenCalled()
   })
 
-  it.each([
-    ['a byte array', Uint8Array.from([0x49, 0x44, 0x33, 0xff])],
-    ['an array of numbers', [0x49, 0x44, 0x33, 0xff]],
-  ])('turns %s into an audio/mpeg object URL', async (_name, answer) => {
+  it('reads the track in parts into an audio/mpeg object URL', async () => {
     status().value = audioStatus(1839)
-    invokeMock.mockResolvedValue(answer)
+    const track = Uint8Array.from({ length: 6 * 1024 * 1024 }, (_, i) => i % 251)
+    invokeMock.mockImplementation(async (_command, _args, first, last) => ({ bytes: track.slice(first, last + 1), size: track.length }))
     expect(await localUrl(record(7, '007 - Dios, el Senor.mp3'), 'acapella', 7)).toBe('blob:test/1')
-    expect(invokeMock).toHaveBeenCalledWith('read_hymn_audio', { hymnType: 'acapella', filename: '007 - Dios, el Senor.mp3' })
+    const args = { hymnType: 'acapella', filename: '007 - Dios, el Senor.mp3' }
+    expect(invokeMock.mock.calls).toEqual([['read_hymn_audio', args, 0, 4194303], ['read_hymn_audio', args, 4194304, 8388607]])
     expect(created[0]!.type).toBe('audio/mpeg')
-    expect([...new Uint8Array(await created[0]!.arrayBuffer())]).toEqual([0x49, 0x44, 0x33, 0xff])
+    expect(new Uint8Array(await created[0]!.arrayBuffer())).toEqual(track)
   })
 
   it('asks for the zero-padded file name when the record has none', async () => {
     status().value = audioStatus(3)
-    invokeMock.mockResolvedValue([1])
+    invokeMock.mockResolvedValue({ bytes: Uint8Array.from([1]), size: 1 })
     await localUrl(record(5, ''), 'instrumental', 5)
-    expect(invokeMock).toHaveBeenCalledWith('read_hymn_audio', { hymnType: 'instrumental', filename: '005.mp3' })
+    expect(invokeMock).toHaveBeenCalledWith('read_hymn_audio', { hymnType: 'instrumental', filename: '005.mp3' }, 0, 4194303)
   })
 
   it.each([
-    ['a host error', () => invokeMock.mockRejectedValue('No se encontró el archivo')],
-    // The bridge hands over whatever the host sent, so the answer may lie outside the contract.
-    ['an unexpected answer', () => invokeMock.mockResolvedValue({ bytes: 1 } as unknown as Uint8Array)],
-  ])('warns and gives null on %s', async (_name, arrange) => {
+    ['a track missing from the library, with nothing to tell', () => invokeMock.mockRejectedValue('Archivo no encontrado: /x/cantado/005.mp3'), null],
+    ['a host error', () => invokeMock.mockRejectedValue('Error leyendo pista de audio /x/cantado/005.mp3: Input/output error'),
+      'Error leyendo pista de audio /x/cantado/005.mp3: Input/output error'],
+    // A file named like a track that is far larger than one: only its first part is read.
+    ['a file too large for a track', () => invokeMock.mockResolvedValue({ bytes: new Uint8Array(16), size: 1.5 * 1024 ** 3 }),
+      'La pista local es demasiado grande para ser una pista de himno (1,5 GB; como máximo 100 MB).'],
+  ])('warns, says why and gives null on %s', async (_name, arrange, why) => {
     status().value = audioStatus(3)
     arrange()
     const warn = vi.spyOn(console, 'warn').mockImplementation(() => {})
-    expect(await localUrl(record(5, ''), 'cantado', 5)).toBeNull()
+    const told: string[] = []
+    expect(await useHymnAudio().loadHymnAudio(record(5, ''), 'cantado', 5, text => told.push(text))).toBeNull()
+    expect(told).toEqual(why ? [why] : [])
+    expect(invokeMock).toHaveBeenCalledTimes(1)
     expect(warn).toHaveBeenCalledWith('[useHymnAudio] No se pudo leer pista local (cantado/005.mp3):', expect.anything())
     expect(created).toHaveLength(0)
   })

@@ -47,4 +47,13 @@ describe('what the player offers when a rendition cannot be played', () => {
     expect(notice.text).toBe(text)
     expect(notice.switches.map(s => s.label)).toEqual(labels)
   })
+
+  it.each([
+    ['with nothing else to offer', [], 'La pista local es demasiado grande (1,5 GB; como máximo 100 MB).',
+      'No se pudo cargar el audio. La pista local es demasiado grande (1,5 GB; como máximo 100 MB).'],
+    ['before the renditions offered', ['instrumental'], 'Error leyendo pista de audio /biblioteca/cantado/219.mp3: Input/output error',
+      'No se pudo cargar la pista cantada. Error leyendo pista de audio /biblioteca/cantado/219.mp3: Input/output error. Disponible: Instrumental.'],
+  ] as const)('says why the library\'s track could not be read, %s', (_name, alternatives, refusal, text) => {
+    expect(unavailableNotice('cantado', alternatives, refusal).text).toBe(text)
+  })
 })

@@ -1,14 +1,13 @@
 // Live control of the item on the stage: the operator's keys, the parts stepped with or without a
-// track, black and blank screens, and the item and state published to the projection. The player
-// hands over its element and the refs it keeps; this composable never starts or stops anything
-// except through the player's own seek and setPlaying.
+// track, black and blank screens; what the projection is told of it is useStagePublisher's. The
+// player hands over its element and the refs it keeps; this composable never starts or stops
+// anything except through the player's own seek and setPlaying.
 import { computed, onBeforeUnmount, onMounted, ref, watch, type Ref } from 'vue'
 import type { Rendition } from '~/utils/catalogue'
 import {
   applyLiveAction,
   followTrack,
   INITIAL_LIVE_STATE,
-  leads,
   liveKeyAction,
   selectStep,
   type LiveAction,
@@ -16,11 +15,11 @@ import {
   type LiveState,
 } from '~/utils/liveStage'
 import { keyTarget, overlayOpen } from '~/utils/keyTarget'
-import { isTimed, itemKey, itemLine, shownStep, type PresentationItem } from '~/utils/presentationItem'
-import { scenePart, stageScene, type StageMessage } from '~/utils/stageMessage'
+import { isTimed, itemLine, shownStep, type PresentationItem } from '~/utils/presentationItem'
+import { scenePart, stageScene } from '~/utils/stageMessage'
 import { useCompanionPresses } from './useCompanionPresses'
 import { useLiveSession } from './useLiveSession'
-import { sharedClock, useProjectionLink } from './useProjectionLink'
+import { useStagePublisher } from './useStagePublisher'
 import { useStageSettings } from './useStageSettings'
 
 export interface LivePlayer {
@@ -41,17 +40,11 @@ export interface LivePlayer {
   consoleLive?: boolean
 }
 
-// While a track plays the projection runs the clock itself; this corrects the drift.
-const RESYNC_MS = 1000
-
 export function useLiveStage(player: LivePlayer) {
-  const link = useProjectionLink()
   const settings = useStageSettings()
   const session = useLiveSession()
   const live = ref<LiveState>({ ...INITIAL_LIVE_STATE })
   const helpOpen = ref(false)
-  const left = ref(false)
-  let changedAt = sharedClock()
 
   const hasAudio = computed(() => !settings.lyricsOnly.value && !player.loadError.value && player.item().audio !== null)
   const untimed = computed(() => !isTimed(player.item()))
@@ -64,28 +57,7 @@ export function useLiveStage(player: LivePlayer) {
     offsetMs: settings.offsetMs.value,
   })
 
-  function message(time: number, sampledAt: number): Omit<StageMessage, 'seq'> {
-    const el = player.audio.value
-    return {
-      type: 'state',
-      item: player.item().ref,
-      rendition: player.rendition(),
-      time,
-      sampledAt,
-      playing: hasAudio.value && player.playing.value && el !== null && !el.paused && !left.value,
-      duration: player.duration.value,
-      manual: !leads({ hasAudio: hasAudio.value, untimed: untimed.value }),
-      part: live.value.part,
-      titleCard: live.value.titleCard,
-      screen: link.screen.value,
-      ended: player.ended.value || left.value,
-      endView: settings.endView.value,
-      offsetMs: settings.offsetMs.value,
-      plain: !player.showLyrics.value,
-      look: settings.look.value,
-      changedAt,
-    }
-  }
+  const { link, message, publish, touch } = useStagePublisher(player, { live, hasAudio, untimed })
 
   // The operator's own stage: the wall itself when no projection is open; beside one it keeps
   // the words on screen and the preview shows the wall.
@@ -104,18 +76,12 @@ export function useLiveStage(player: LivePlayer) {
     return next === null ? '' : itemLine(player.item(), next)
   })
 
-  function publish() {
-    const el = player.audio.value
-    const time = el && hasAudio.value ? el.currentTime : player.displayTime.value
-    link.publish(message(time, sharedClock()))
-  }
-
   function run(action: LiveAction) {
     apply(applyLiveAction({ ...live.value, screen: link.screen.value }, action, context()))
   }
 
   function apply(out: ReturnType<typeof applyLiveAction>) {
-    changedAt = sharedClock()
+    touch()
     const { screen, ...rest } = out.state
     live.value = { ...rest, screen }
     link.screen.value = screen
@@ -161,33 +127,17 @@ export function useLiveStage(player: LivePlayer) {
     // Full screen takes Esc for itself; on the console Esc stays the page's (it clears the search).
     if (action === 'back' && (document.fullscreenElement || player.consoleLive)) return
     event.preventDefault()
-    changedAt = event.timeStamp > 0 ? performance.timeOrigin + event.timeStamp : sharedClock()
     run(action)
   }
-
-  // --- publishing --------------------------------------------------------------------
-
-  // The item goes out before any state that names it.
-  watch(() => player.item(), item => link.publishItem(item), { immediate: true })
-  watch(
-    [hasAudio, player.playing, player.duration, player.ended, player.showLyrics, live, link.screen,
-      settings.endView, settings.offsetMs, settings.look, () => itemKey(player.item().ref), () => player.rendition()],
-    () => publish(),
-    { deep: true },
-  )
 
   // A title card put up over one part gives way once the track sings the next.
   watch(player.displayTime, () => {
     const next = followTrack(live.value, context())
     if (next !== live.value) {
-      changedAt = sharedClock()
+      touch()
       live.value = next
     }
   })
-
-  const elementEvents = ['seeked', 'playing', 'pause', 'waiting', 'ratechange', 'loadedmetadata']
-  let resync: ReturnType<typeof setInterval> | undefined
-  let boundTo: HTMLAudioElement | null = null
 
   // Without a track the operator steps by hand; with one again, the track leads.
   watch(() => settings.lyricsOnly.value, (on) => {
@@ -218,25 +168,11 @@ export function useLiveStage(player: LivePlayer) {
       })
     }
     window.addEventListener('keydown', onKeydown)
-    boundTo = player.audio.value
-    for (const name of elementEvents) boundTo?.addEventListener(name, publish)
-    resync = setInterval(() => {
-      if (player.playing.value) publish()
-    }, RESYNC_MS)
-    publish()
   })
 
   onBeforeUnmount(() => {
     giveBack()
     window.removeEventListener('keydown', onKeydown)
-    for (const name of elementEvents) boundTo?.removeEventListener(name, publish)
-    clearInterval(resync)
-    // The projection keeps the hymn's end view until the next hymn opens; on the console what
-    // follows is the next live item or the rest view, which the console sends itself.
-    if (player.consoleLive) return
-    left.value = true
-    changedAt = sharedClock()
-    publish()
   })
 
   return {

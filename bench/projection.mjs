@@ -137,8 +137,12 @@ async function oneRun() {
     })
     await inWindow(app, operator, () => {
       window.__projected = []
+      window.__entered = []
       window.addEventListener('keydown', (e) => {
-        if (e.key === 'F5') window.__projected.push(performance.timeOrigin + e.timeStamp)
+        if (e.key !== 'F5') return
+        window.__projected.push(performance.timeOrigin + e.timeStamp)
+        // When the page got to the key: the wait before is the operator page's other work.
+        window.__entered.push(performance.timeOrigin + performance.now())
       }, { capture: true })
     })
     const titles = await inWindow(app, operator, () => fetch('/data/himnos.json').then(r => r.json())
@@ -155,19 +159,23 @@ async function oneRun() {
       await press(app, '\uE007')
       await app.waitFor(t => document.querySelector('[data-testid=console-preview-item]')?.textContent.includes(t), { args: [titles[id]] })
       await inWindow(app, operator, () => document.activeElement?.blur())
+      // As the operator does: a moment on the preview (its timings read, its parts drawn) first.
+      await sleep(300 + Math.random() * 200)
       await press(app, '\uE035')
       sent.push(titles[id])
       await app.waitFor(t => document.querySelector('[data-testid=console-live-item]')?.textContent.includes(t), { args: [titles[id]] })
       await sleep(400 + Math.random() * 200)
     }
     const projected = await inWindow(app, operator, () => window.__projected)
+    const entered = await inWindow(app, operator, () => window.__entered)
     const cards = await inWindow(app, wall, () => window.__cards)
     const projectLags = projected.map((t, i) => {
       const shown = cards.find(([d, text]) => d >= t && text.includes(sent[i]))
       return shown === undefined ? NaN : shown[0] - t
     })
     if (projectLags.some(Number.isNaN)) throw new Error(`a "Proyectar" drew nothing on the wall: ${JSON.stringify({ projected: projected.length, cards: cards.length })}`)
-    return { lags, projectLags, period, closedPss, openPss }
+    const handledLags = projectLags.map((lag, i) => lag - (entered[i] - projected[i]))
+    return { lags, projectLags, handledLags, period, closedPss, openPss }
   }
   finally {
     await app.stop()
@@ -175,11 +183,12 @@ async function oneRun() {
   }
 }
 
-const all = { lags: [], projectLags: [], periods: [], closed: [], open: [] }
+const all = { lags: [], projectLags: [], handledLags: [], periods: [], closed: [], open: [] }
 for (let i = 0; i < runs; i++) {
   const r = await oneRun()
   all.lags.push(...r.lags)
   all.projectLags.push(...r.projectLags)
+  all.handledLags.push(...r.handledLags)
   all.periods.push(r.period)
   all.closed.push(r.closedPss)
   all.open.push(r.openPss)
@@ -203,7 +212,7 @@ const pp99 = percentile(all.projectLags, 0.99)
 record({
   group, figure: `"Proyectar" (F5) → the wall's first frame of the new item, p50 (${frames(pp50)})`, unit: 'ms',
   value: pp50, p95: p95(all.projectLags), runs: all.projectLags.length, reference: 'frame period of the wall', refValue: period,
-  note: `${runs} starts × ${projects} items sent live from the console's preview`,
+  note: `${runs} starts × ${projects} items sent live from the console's preview; from the page's handling of the key: p50 ${percentile(all.handledLags, 0.5).toFixed(0)} ms, p99 ${percentile(all.handledLags, 0.99).toFixed(0)} ms`,
 })
 record({
   group, figure: `"Proyectar" (F5) → the wall's first frame of the new item, p99 (${frames(pp99)})`, unit: 'ms',

@@ -378,6 +378,20 @@ struct PatternFile {
   }
 };
 
+// What a file answer sends: `size` bytes from where its descriptor stands.
+std::vector<std::uint8_t> sent(const SchemeResponse& r) {
+  if (!r.file) return {};
+  std::vector<std::uint8_t> out(r.file->size);
+  std::size_t got = 0;
+  while (got < out.size()) {
+    const auto n = ::read(r.file->fd.get(), out.data() + got, out.size() - got);
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  out.resize(got);
+  return out;
+}
+
 std::optional<std::string> header(const SchemeResponse& r, std::string_view name) {
   for (const auto& [k, v] : r.headers) {
     if (k == name) return v;
@@ -402,8 +416,8 @@ TEST_P(FilePart, IsAnsweredWithThoseBytesAndTheFileSize) {
   const auto& c = GetParam();
   const SchemeResponse r = bridge::to_response(file.reply(), c.range);
   EXPECT_EQ(r.status, c.status);
-  EXPECT_FALSE(r.file) << "a part never travels as the open file";
-  EXPECT_EQ(r.body, file.bytes(c.first, c.count));
+  EXPECT_TRUE(r.body.empty()) << "a part travels from the descriptor, never copied";
+  EXPECT_EQ(sent(r), file.bytes(c.first, c.count));
   EXPECT_EQ(header(r, "Content-Range"), c.content_range);
   EXPECT_EQ(header(r, "Access-Control-Expose-Headers"), "Content-Range");
   EXPECT_EQ(header(r, "Access-Control-Allow-Origin"), "app://localhost");
@@ -440,7 +454,7 @@ TEST(FilePart, AnUnreadableFileIsAnsweredWithItsText) {
   int fds[2];
   ASSERT_EQ(::pipe(fds), 0);
   const Fd keep(fds[1]);
-  // A pipe cannot be read at an offset: the read fails as a damaged disk would.
+  // A pipe cannot be read from an offset: the answer fails as a damaged file would.
   const SchemeResponse r = bridge::to_response(Reply::raw(FileBody{Fd(fds[0]), 10}), "bytes=0-4");
   EXPECT_EQ(r.status, 400);
   EXPECT_EQ(std::string(r.body.begin(), r.body.end()), "Error leyendo el archivo: Illegal seek");
@@ -472,10 +486,11 @@ TEST(FilePart, ATrackIsReadInPartsThroughTheIpcScheme) {
   };
   const SchemeResponse first = part("bytes=0-4095");
   EXPECT_EQ(first.status, 206);
-  EXPECT_EQ(std::string(first.body.begin(), first.body.end()), track.substr(0, 4096));
+  const auto head = sent(first);
+  EXPECT_EQ(std::string(head.begin(), head.end()), track.substr(0, 4096));
   EXPECT_EQ(header(first, "Content-Range"), "bytes 0-4095/9000");
-  const SchemeResponse rest = part("bytes=8192-12287");
-  EXPECT_EQ(std::string(rest.body.begin(), rest.body.end()), track.substr(8192));
+  const auto rest = sent(part("bytes=8192-12287"));
+  EXPECT_EQ(std::string(rest.begin(), rest.end()), track.substr(8192));
   // A refusal is the command's, whatever the range.
   fs::remove(f.app.library() / "cantado" / "007 - Titulo.mp3");
   EXPECT_EQ(part("bytes=0-4095").status, 400);

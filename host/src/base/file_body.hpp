@@ -10,7 +10,9 @@ namespace orvela {
 
 struct FileBody {
   Fd fd;
-  std::uint64_t size = 0;  // from fstat when it was opened
+  // How many bytes travel from where the descriptor stands: the file's size from fstat when it
+  // was opened, or a part's length.
+  std::uint64_t size = 0;
 };
 
 }  // namespace orvela

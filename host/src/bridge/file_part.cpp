@@ -1,5 +1,6 @@
 #include "bridge/file_part.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <string>
@@ -51,37 +52,29 @@ SchemeResponse outside(SchemeResponse r, std::uint64_t size) {
 
 }  // namespace
 
-SchemeResponse file_part_response(const FileBody& file, ByteRange range,
+SchemeResponse file_part_response(std::shared_ptr<FileBody> file, ByteRange range,
                                   const std::vector<std::pair<std::string, std::string>>& cors) {
   SchemeResponse r;
   r.headers = cors;
   // The page reads the file's size from here: it is not a header a page may see otherwise.
   r.headers.emplace_back("Access-Control-Expose-Headers", "Content-Range");
-  const std::uint64_t size = file.size;
+  const std::uint64_t size = file->size;
   if (range.first >= size) return outside(std::move(r), size);
-  const std::uint64_t last = std::min(range.last.value_or(size - 1), size - 1);
-  r.body.resize(last - range.first + 1);
-  std::size_t got = 0;
-  while (got < r.body.size()) {
-    const auto n =
-        ::pread(file.fd.get(), r.body.data() + got, r.body.size() - got, static_cast<off_t>(range.first + got));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const std::string text = "Error leyendo el archivo: " + std::system_category().message(errno);
-      r.status = 400;
-      r.content_type = kTextType;
-      r.body.assign(text.begin(), text.end());
-      return r;
-    }
-    if (n == 0) break;  // the file became shorter since it was opened: what is there
-    got += static_cast<std::size_t>(n);
+  if (::lseek(file->fd.get(), static_cast<off_t>(range.first), SEEK_SET) < 0) {
+    const std::string text = "Error leyendo el archivo: " + std::system_category().message(errno);
+    r.status = 400;
+    r.content_type = kTextType;
+    r.body.assign(text.begin(), text.end());
+    return r;
   }
-  if (got == 0) return outside(std::move(r), size);
-  r.body.resize(got);
+  const std::uint64_t last = std::min(range.last.value_or(size - 1), size - 1);
   r.status = 206;
   r.content_type = "application/octet-stream";
-  r.headers.emplace_back("Content-Range", "bytes " + std::to_string(range.first) + "-" +
-                                              std::to_string(range.first + got - 1) + "/" + std::to_string(size));
+  r.headers.emplace_back("Content-Range", "bytes " + std::to_string(range.first) + "-" + std::to_string(last) + "/" +
+                                              std::to_string(size));
+  // The part travels from the descriptor, from where it now stands, as a whole file would.
+  file->size = last - range.first + 1;
+  r.file = std::move(file);
   return r;
 }
 

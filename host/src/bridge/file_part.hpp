@@ -3,6 +3,7 @@
 // track is read in pieces and never crosses into the page whole.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,10 +25,11 @@ struct ByteRange {
 // before the first, text) is no range at all, and the answer is the whole file, as HTTP does.
 std::optional<ByteRange> parse_range(std::string_view header);
 
-// 206 with the part's bytes read from the file and "Content-Range: bytes F-L/SIZE"; 416 with
-// "bytes */SIZE" when the range starts at or past the end; 400 with a text when the read fails.
-// `cors` are the headers every ipc answer carries.
-SchemeResponse file_part_response(const FileBody& file, ByteRange range,
+// 206 with "Content-Range: bytes F-L/SIZE" and the file itself, its descriptor moved to F and
+// its size cut to the part's: the part is read while it travels, as a whole file is. 416 with
+// "bytes */SIZE" when the range starts at or past the end; 400 with a text when the descriptor
+// cannot be moved. `cors` are the headers every ipc answer carries.
+SchemeResponse file_part_response(std::shared_ptr<FileBody> file, ByteRange range,
                                   const std::vector<std::pair<std::string, std::string>>& cors);
 
 }  // namespace orvela::bridge

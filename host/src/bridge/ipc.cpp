@@ -41,7 +41,7 @@ SchemeResponse to_response(Reply reply, std::optional<std::string_view> range) {
     case Reply::Kind::Bytes: return response(200, "application/octet-stream", std::move(reply.bytes));
     case Reply::Kind::File: {
       if (const auto part = range ? parse_range(*range) : std::nullopt) {
-        return file_part_response(*reply.file, *part, cors_headers());
+        return file_part_response(std::move(reply.file), *part, cors_headers());
       }
       auto r = response(200, "application/octet-stream", {});
       r.file = std::move(reply.file);

@@ -12,6 +12,7 @@
 #include "config/shell_config.hpp"
 #include "shell/glib_handles.hpp"
 #include "shell/main_thread.hpp"
+#include "shell/part_stream.hpp"
 
 namespace orvela::shell {
 
@@ -26,7 +27,9 @@ std::pair<GObjectPtr<GInputStream>, gsize> body_stream(SchemeResponse& answer) {
   if (answer.file) {
     const gsize size = answer.file->size;
     const GObjectPtr<GInputStream> file(g_unix_input_stream_new(answer.file->fd.release(), TRUE));
-    return {GObjectPtr<GInputStream>(g_buffered_input_stream_new_sized(file.get(), kFileReadSize)), size};
+    const GObjectPtr<GInputStream> buffered(g_buffered_input_stream_new_sized(file.get(), kFileReadSize));
+    // Only the answer's bytes: a part of the file, or the file as long as it was when opened.
+    return {limited_stream(buffered.get(), size), size};
   }
   // The bytes stay where they are (the answer's own, or the asset cache's) until WebKit is done.
   using Shared = std::shared_ptr<const std::vector<std::uint8_t>>;

@@ -55,7 +55,8 @@ test('download from a loopback release server installs the pack and leaves no wo
     const eventId = await host.invoke('event:listen', { event: 'audio-pack://progress', handler })
     try {
       const status = await host.invoke('download_audio_pack', { url })
-      await new Promise(r => setTimeout(r, 300))
+      // The last event may reach the page after the answer.
+      while (stages.at(-1)?.[0] !== 'done') await new Promise(r => setTimeout(r, 20))
       return { status, stages }
     }
     finally {
@@ -100,16 +101,29 @@ test('a track read from the library decodes as an audio/mpeg Blob', async () => 
   assert.equal(missing.e, `Archivo no encontrado: ${join(app.xdg.library, 'cantado', 'Titulo.mp3')}`)
 })
 
-test('a track larger than the host reads at once arrives whole, byte for byte', async () => {
+test('a track larger than the host reads at once arrives whole, byte for byte, and so do its parts', async () => {
   // Not an MP3: the bytes only have to come back as they are on disk, in order.
   const big = Buffer.alloc(3 * 1024 * 1024 + 4099)
   for (let i = 0; i < big.length; i++) big[i] = (i * 2654435761) >>> 24
   writeFileSync(join(app.xdg.library, 'instrumental', '500 - Grande.mp3'), big)
   const out = await app.run(async () => {
-    const bytes = await window.__ORVELA_HOST__.invoke('read_hymn_audio', { hymnType: 'instrumental', filename: '500.mp3' })
-    const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', bytes))
-    return { length: bytes.length, sha: Array.from(digest, b => b.toString(16).padStart(2, '0')).join('') }
+    const host = window.__ORVELA_HOST__
+    const args = { hymnType: 'instrumental', filename: '500.mp3' }
+    const sha = async bytes => Array.from(new Uint8Array(await crypto.subtle.digest('SHA-256', bytes)), b => b.toString(16).padStart(2, '0')).join('')
+    const whole = await host.invoke('read_hymn_audio', args)
+    // And in parts of 1 MiB, as the player reads a long track.
+    const parts = []
+    let size = 1
+    for (let at = 0; at < size;) {
+      const part = await host.readPart('read_hymn_audio', args, at, at + 1024 * 1024 - 1)
+      parts.push(part.bytes)
+      size = part.size
+      at += part.bytes.length
+    }
+    const joined = await new Blob(parts).arrayBuffer()
+    return { length: whole.length, sha: await sha(whole), parts: parts.map(p => p.length), size, inParts: await sha(joined) }
   })
   assert.ok(out.ok, JSON.stringify(out))
-  assert.deepEqual(out.v, { length: big.length, sha: createHash('sha256').update(big).digest('hex') })
+  const sha = createHash('sha256').update(big).digest('hex')
+  assert.deepEqual(out.v, { length: big.length, sha, parts: [1048576, 1048576, 1048576, 4099], size: big.length, inParts: sha })
 })

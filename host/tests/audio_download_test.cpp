@@ -1,17 +1,18 @@
 // Downloading the pack against real servers on 127.0.0.1 started by the tests: address rules,
 // HTTP failures, interrupted transfers, progress, what is left on disk, redirects and TLS.
 
-#include <gtest/gtest.h>
-
-#include <ostream>
-
-#include <signal.h>
-#include <sys/wait.h>
-
+#include <algorithm>
+#include <array>
 #include <condition_variable>
+#include <cstdio>
 #include <future>
 #include <mutex>
+#include <ostream>
 #include <regex>
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 
 #include "audio_pack/audio_pack.hpp"
 #include "audio_pack/detail.hpp"
@@ -44,9 +45,8 @@ class Download : public ::testing::Test {
   static void TearDownTestSuite() { delete pack_; }
 
   void SetUp() override {
-    server_ = std::make_unique<LoopbackHttpServer>([this](const std::string& path, HttpConnection& c) {
-      handle(path, c);
-    });
+    server_ =
+        std::make_unique<LoopbackHttpServer>([this](const std::string& path, HttpConnection& c) { handle(path, c); });
   }
 
   void handle(const std::string& path, HttpConnection& c) {
@@ -66,6 +66,13 @@ class Download : public ::testing::Test {
     } else if (path == "/drop") {
       c.head(200, "OK", static_cast<long long>(pack.size()));
       c.send(std::string_view(pack).substr(0, pack.size() / 3));
+    } else if (path == "/cut-nolength.zip") {
+      // Without a length the end of the body is the end of the connection.
+      c.head(200, "OK", -1);
+      c.send(std::string_view(pack).substr(0, pack.size() / 2));
+    } else if (path == "/not-a-zip") {
+      c.head(200, "OK", -1);
+      c.send("<html>Mantenimiento</html>");
     } else if (path == "/loop") {
       c.head(302, "Found", 0, "Location: /loop\r\n");
     } else if (path == "/hop") {
@@ -118,30 +125,27 @@ TEST_P(DownloadUrl, OnlyHttpsOrThisComputer) {
   EXPECT_EQ(ap::detail::classify_download_url(GetParam().url), GetParam().kind) << GetParam().url;
 }
 using K = ap::detail::UrlKind;
-INSTANTIATE_TEST_SUITE_P(
-    Table, DownloadUrl,
-    ::testing::Values(UrlCase{"https://releases.orvela.example/orvela-audios.zip", K::https},
-                      UrlCase{"http://127.0.0.1", K::loopback_http},
-                      UrlCase{"http://127.0.0.1:8080/pack.zip", K::loopback_http},
-                      UrlCase{"http://localhost/pack.zip", K::loopback_http},
-                      UrlCase{"http://localhost:9", K::loopback_http},
-                      UrlCase{"http://localhostx/pack.zip", K::refused},
-                      UrlCase{"http://localhost.evil.example/pack.zip", K::refused},
-                      UrlCase{"http://127.0.0.10/pack.zip", K::refused},
-                      UrlCase{"http://127.0.0.1:80@evil.example/pack.zip", K::refused},
-                      UrlCase{"http://localhost:x@evil.example/", K::refused},
-                      UrlCase{"http://releases.orvela.example/pack.zip", K::refused},
-                      UrlCase{"HTTPS://releases.orvela.example/pack.zip", K::refused},
-                      UrlCase{"Http://localhost/pack.zip", K::refused},
-                      UrlCase{"ftp://127.0.0.1/pack.zip", K::refused},
-                      UrlCase{"file:///etc/passwd", K::refused},
-                      UrlCase{"", K::refused}));
+INSTANTIATE_TEST_SUITE_P(Table, DownloadUrl,
+                         ::testing::Values(UrlCase{"https://releases.orvela.example/orvela-audios.zip", K::https},
+                                           UrlCase{"http://127.0.0.1", K::loopback_http},
+                                           UrlCase{"http://127.0.0.1:8080/pack.zip", K::loopback_http},
+                                           UrlCase{"http://localhost/pack.zip", K::loopback_http},
+                                           UrlCase{"http://localhost:9", K::loopback_http},
+                                           UrlCase{"http://localhostx/pack.zip", K::refused},
+                                           UrlCase{"http://localhost.evil.example/pack.zip", K::refused},
+                                           UrlCase{"http://127.0.0.10/pack.zip", K::refused},
+                                           UrlCase{"http://127.0.0.1:80@evil.example/pack.zip", K::refused},
+                                           UrlCase{"http://localhost:x@evil.example/", K::refused},
+                                           UrlCase{"http://releases.orvela.example/pack.zip", K::refused},
+                                           UrlCase{"HTTPS://releases.orvela.example/pack.zip", K::refused},
+                                           UrlCase{"Http://localhost/pack.zip", K::refused},
+                                           UrlCase{"ftp://127.0.0.1/pack.zip", K::refused},
+                                           UrlCase{"file:///etc/passwd", K::refused}, UrlCase{"", K::refused}));
 
 TEST(DownloadRefused, RefusedAddressTouchesNothing) {
-  for (const char* url : {"http://releases.orvela.example/orvela-audios.zip",
-                          "HTTPS://releases.orvela.example/orvela-audios.zip",
-                          "http://localhostx/orvela-audios.zip",
-                          "http://127.0.0.1:1@releases.orvela.example/orvela-audios.zip"}) {
+  for (const char* url :
+       {"http://releases.orvela.example/orvela-audios.zip", "HTTPS://releases.orvela.example/orvela-audios.zip",
+        "http://localhostx/orvela-audios.zip", "http://127.0.0.1:1@releases.orvela.example/orvela-audios.zip"}) {
     FakeAppHandle app;
     auto r = ap::download_audio_pack(app, url);
     ASSERT_FALSE(r);
@@ -158,8 +162,7 @@ TEST(DownloadTexts, ReasonPhrasesAndMegabytes) {
   EXPECT_EQ(ap::detail::http_reason_phrase(599), "<unknown status code>");
   EXPECT_EQ(ap::detail::downloading_message(0, 0), "Descargando audios: 0 MB");
   EXPECT_EQ(ap::detail::downloading_message(3 * 1048576 + 600000, 0), "Descargando audios: 4 MB");
-  EXPECT_EQ(ap::detail::downloading_message(1048576, 3950000000ull),
-            "Descargando audios: 1 MB / 3767 MB");
+  EXPECT_EQ(ap::detail::downloading_message(1048576, 3950000000ull), "Descargando audios: 1 MB / 3767 MB");
 }
 
 // ---- transfers ----
@@ -197,8 +200,8 @@ TEST_F(Download, ProgressCarriesTheAnnouncedLengthAndIsThrottled) {
   const auto size = static_cast<std::uint64_t>(pack_->size());
   for (std::size_t i = 0; i < events.size(); ++i) {
     EXPECT_EQ(events[i].payload["total"], size);
-    EXPECT_EQ(events[i].payload["message"], ap::detail::downloading_message(
-                                                events[i].payload["processed"].get<std::uint64_t>(), size));
+    EXPECT_EQ(events[i].payload["message"],
+              ap::detail::downloading_message(events[i].payload["processed"].get<std::uint64_t>(), size));
     // Recorded after the fact, so allow for scheduling delays; unthrottled events would come
     // with every chunk, milliseconds apart.
     if (i > 0) EXPECT_GE(events[i].at - events[i - 1].at, 100ms);
@@ -215,6 +218,35 @@ TEST_F(Download, WithoutDeclaredLengthTotalIsZeroAndMessageIsShort) {
     EXPECT_TRUE(std::regex_match(events[i].payload["message"].get<std::string>(), short_form))
         << events[i].payload.dump();
   }
+}
+
+// Megabytes as the texts write them: one decimal, a comma.
+std::string megabytes(std::size_t bytes) {
+  std::array<char, 32> buf{};
+  std::snprintf(buf.data(), buf.size(), "%.1f", static_cast<double>(bytes) / (1024.0 * 1024.0));
+  std::string text = buf.data();
+  std::replace(text.begin(), text.end(), '.', ',');
+  return text;
+}
+
+// A body that stops early says so and how much came, with or without an announced length,
+// instead of the archive reader's complaint about what arrived.
+TEST_F(Download, CutShortSaysHowMuchArrived) {
+  const std::string& pack = *pack_;
+  auto announced = ap::download_audio_pack(app_, server_->url("/drop"));
+  ASSERT_FALSE(announced);
+  EXPECT_EQ(error_text(announced), "Descarga interrumpida: la descarga se cortó antes de terminar; llegaron " +
+                                       megabytes(pack.size() / 3) + " MB de " + megabytes(pack.size()) + " MB.");
+  auto unannounced = ap::download_audio_pack(app_, server_->url("/cut-nolength.zip"));
+  ASSERT_FALSE(unannounced);
+  EXPECT_EQ(error_text(unannounced), "Descarga interrumpida: la descarga se cortó antes de terminar; llegaron " +
+                                         megabytes(pack.size() / 2) + " MB y el archivo quedó incompleto.");
+  EXPECT_FALSE(fs::exists(part()));
+  EXPECT_FALSE(fs::exists(complete()));
+  // What is no archive at all is still the archive's fault.
+  auto page = ap::download_audio_pack(app_, server_->url("/not-a-zip"));
+  ASSERT_FALSE(page);
+  EXPECT_TRUE(error_text(page).starts_with("Archivo ZIP invalido: ")) << page.error();
 }
 
 struct HttpFailureCase {
@@ -283,8 +315,8 @@ TEST(DownloadConnect, NobodyListeningFailsToConnect) {
 }
 
 TEST_F(Download, SecondTaskIsRefusedWhileOneRunsAndTheFirstFinishes) {
-  auto first = std::async(std::launch::async,
-                          [this] { return ap::download_audio_pack(app_, server_->url("/stall.zip")); });
+  auto first =
+      std::async(std::launch::async, [this] { return ap::download_audio_pack(app_, server_->url("/stall.zip")); });
   {
     std::unique_lock lock(stall_mutex_);
     ASSERT_TRUE(stall_cv_.wait_for(lock, 20s, [this] { return stalled_; }));
@@ -349,18 +381,17 @@ class HttpsServer {
   HttpsServer(const fs::path& dir, const std::string& redirect_target, const fs::path& pack) {
     cert_ = dir / "cert.pem";
     const fs::path key = dir / "key.pem";
-    const std::string gen =
-        "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 "
-        "-subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 -keyout '" +
-        key.string() + "' -out '" + cert_.string() + "' >/dev/null 2>&1";
+    const std::string gen = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 "
+                            "-subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 -keyout '" +
+                            key.string() + "' -out '" + cert_.string() + "' >/dev/null 2>&1";
     if (std::system(gen.c_str()) != 0) return;
     const fs::path port_file = dir / "port";
     const fs::path script = fs::path(__FILE__).parent_path() / "support" / "https_server.py";
     pid_ = fork();
     if (pid_ == 0) {
       const char* python = fs::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
-      execlp(python, python, script.c_str(), cert_.c_str(), key.c_str(), port_file.c_str(),
-             redirect_target.c_str(), pack.c_str(), static_cast<char*>(nullptr));
+      execlp(python, python, script.c_str(), cert_.c_str(), key.c_str(), port_file.c_str(), redirect_target.c_str(),
+             pack.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
     for (int i = 0; i < 200 && !fs::exists(port_file); ++i) std::this_thread::sleep_for(50ms);

@@ -1,12 +1,13 @@
 // Archive extraction: which entries become tracks and where, the failure texts and what each
 // failure leaves behind, progress events, and hostile archives.
 
-#include <gtest/gtest.h>
-
-#include <ostream>
-
 #include <atomic>
+#include <ostream>
 #include <thread>
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "audio_pack/audio_pack.hpp"
 #include "support/archives.hpp"
@@ -19,6 +20,20 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The temporary name this process writes for `track` ("cantado_001.mp3"), the archive's entry
+// `index`, until it takes its place.
+std::string temporary_of(const std::string& track, int index, pid_t owner = ::getpid()) {
+  return track + "." + std::to_string(index) + "." + std::to_string(owner) + ".tmp";
+}
+
+// A process id nobody has: a child that has ended and been waited for.
+pid_t dead_process() {
+  const pid_t child = ::fork();
+  if (child == 0) std::_Exit(0);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return child;
+}
 
 // Files below the library, without the three rendition folders themselves.
 std::set<std::string> library_files(const fs::path& library) {
@@ -140,10 +155,8 @@ INSTANTIATE_TEST_SUITE_P(
         PlacementCase{"capitalised_folder", "Cantado/001.mp3", "cantado/001.mp3"},
         PlacementCase{"nested_pack_folder", "orvela-audios/instrumental/002.MP3", "instrumental/002.MP3"},
         PlacementCase{"below_rendition", "acapella/sub/003.mp3", ""},
-        PlacementCase{"hidden_name", "cantado/._001.mp3", ""},
-        PlacementCase{"not_mp3", "cantado/readme.txt", ""},
-        PlacementCase{"folder_entry", "cantado/", ""},
-        PlacementCase{"parent_prefix", "../cantado/001.mp3", ""},
+        PlacementCase{"hidden_name", "cantado/._001.mp3", ""}, PlacementCase{"not_mp3", "cantado/readme.txt", ""},
+        PlacementCase{"folder_entry", "cantado/", ""}, PlacementCase{"parent_prefix", "../cantado/001.mp3", ""},
         PlacementCase{"absolute", "/cantado/001.mp3", ""},
         PlacementCase{"first_match_decides", "cantado/instrumental/001.mp3", ""},
         PlacementCase{"deep_title", "pack/Instrumental/001 - Title.mp3", "instrumental/001 - Title.mp3"},
@@ -160,10 +173,8 @@ INSTANTIATE_TEST_SUITE_P(
         PlacementCase{"backslash_dots_hidden", "cantado/..\\..\\x.mp3", ""},
         PlacementCase{"backslash_plain_name", "cantado/a\\..\\..\\x.mp3", "cantado/a\\..\\..\\x.mp3"},
         PlacementCase{"upper_case_everything", "ACAPELLA/007.Mp3", "acapella/007.Mp3"},
-        PlacementCase{"bare_rendition_name", "cantado", ""},
-        PlacementCase{"only_extension", "cantado/.mp3", ""},
-        PlacementCase{"no_dot", "cantado/mp3", ""},
-        PlacementCase{"part_file", "cantado/008.mp3.part", ""},
+        PlacementCase{"bare_rendition_name", "cantado", ""}, PlacementCase{"only_extension", "cantado/.mp3", ""},
+        PlacementCase{"no_dot", "cantado/mp3", ""}, PlacementCase{"part_file", "cantado/008.mp3.part", ""},
         PlacementCase{"windows_drive", "C:/pack/acapella/009.mp3", "acapella/009.mp3"}),
     [](const auto& info) { return std::string(info.param.label); });
 
@@ -207,8 +218,12 @@ INSTANTIATE_TEST_SUITE_P(
         // unflagged but valid UTF-8, decomposed as macOS writes it: "o" + U+0301 becomes "ó"
         NameCase{"unflagged_nfd", "cantado/001 - Cancio\xCC\x81n.mp3", ZIP_FL_ENC_CP437,
                  "cantado/001 - Canci\xC3\xB3n.mp3"},
-        NameCase{"unflagged_nfc", "cantado/002 - \xC3\x91" "and\xC3\xBA.mp3", ZIP_FL_ENC_CP437,
-                 "cantado/002 - \xC3\x91" "and\xC3\xBA.mp3"},
+        NameCase{"unflagged_nfc",
+                 "cantado/002 - \xC3\x91"
+                 "and\xC3\xBA.mp3",
+                 ZIP_FL_ENC_CP437,
+                 "cantado/002 - \xC3\x91"
+                 "and\xC3\xBA.mp3"},
         // 0x81 0xA4 cannot be UTF-8: code page 437 "üñ"
         NameCase{"unflagged_not_utf8", "cantado/\x81\xA4.mp3", ZIP_FL_ENC_CP437, "cantado/\xC3\xBC\xC3\xB1.mp3"},
         // the flag wins even over decomposed text: the name is kept as stored
@@ -232,14 +247,28 @@ TEST(NameDecoding, UnflaggedNamesThatReadAsUtf8AreTakenAsUtf8) {
 
 // ---- what gets written, and how ----
 
-// Files left by an extraction that was killed go at the start of the next one; files that only
-// look alike stay.
+// Files left by an extraction whose process was killed go at the start of the next one (also
+// the names older versions wrote, without the process); those of a process still running (another
+// copy of the program, installing right now) and files that only look alike stay.
 TEST(Extract, TemporaryFilesOfAKilledRunAreRemovedAndLookAlikesKept) {
   FakeAppHandle app;
-  const std::set<std::string> stale = {"cantado_001.mp3.0.tmp", "acapella_x y.MP3.12.tmp", "instrumental_a_b.mp3.7.tmp"};
-  const std::set<std::string> kept = {"notes.tmp", "cantado_001.mp3.tmp", "cantado_.1.tmp", "cantado_.mp3.2.tmp",
-                                      "cantado_001.mp3.1a.tmp", "otro_001.mp3.3.tmp", "cantado_001.mp3.4.tmpx",
-                                      "cantado_001.txt.6.tmp"};
+  const pid_t gone = dead_process();
+  const pid_t running = ::getppid();
+  const std::set<std::string> stale = {"cantado_001.mp3.0.tmp", "acapella_x y.MP3.12.tmp", "instrumental_a_b.mp3.7.tmp",
+                                       temporary_of("cantado_002.mp3", 3, gone),
+                                       temporary_of("acapella_x.MP3", 14, gone)};
+  const std::set<std::string> kept = {"notes.tmp",
+                                      "cantado_001.mp3.tmp",
+                                      "cantado_.1.tmp",
+                                      "cantado_.mp3.2.tmp",
+                                      "cantado_001.mp3.1a.tmp",
+                                      "otro_001.mp3.3.tmp",
+                                      "cantado_001.mp3.4.tmpx",
+                                      "cantado_001.txt.6.tmp",
+                                      temporary_of("cantado_003.mp3", 5, running),
+                                      temporary_of("cantado_004.mp3", 6),
+                                      "cantado_005.mp3.7.0.tmp",
+                                      "cantado_006.mp3.8.x1.tmp"};
   for (const auto& name : stale) write_file(app.library() / name, "partial");
   for (const auto& name : kept) write_file(app.library() / name, "mine");
   fs::create_directories(app.library() / "cantado_dir.mp3.5.tmp");
@@ -273,8 +302,7 @@ TEST(Extract, ReplacesExistingTracksAndKeepsOnesTheArchiveLacks) {
   ASSERT_TRUE(ap::extract_zip_into_dir(app, zip, app.library()));
   EXPECT_EQ(read_file(app.library() / "cantado" / "001.mp3"), "new");
   EXPECT_EQ(read_file(app.library() / "cantado" / "999.mp3"), "mine");
-  EXPECT_EQ(library_files(app.library()),
-            (std::set<std::string>{"cantado/001.mp3", "cantado/999.mp3"}));
+  EXPECT_EQ(library_files(app.library()), (std::set<std::string>{"cantado/001.mp3", "cantado/999.mp3"}));
 }
 
 TEST(Extract, ReadersAlwaysSeeAWholeTrackWhileItIsReplaced) {
@@ -318,8 +346,7 @@ TEST(Extract, ProgressStartsWithEntryCountAndEndsOnTheLastTrack) {
 
 TEST(Extract, TrailingSkippedEntriesLeaveNoFinalEvent) {
   FakeAppHandle app;
-  auto zip = write_zip(app.root() / "archives" / "p.zip",
-                       {{"cantado/001.mp3", "1"}, {"cantado/notes.txt", "n"}});
+  auto zip = write_zip(app.root() / "archives" / "p.zip", {{"cantado/001.mp3", "1"}, {"cantado/notes.txt", "n"}});
   ASSERT_TRUE(ap::extract_zip_into_dir(app, zip, app.library()));
   for (const auto& e : app.events()) {
     EXPECT_LT(e.payload["processed"].get<std::uint64_t>(), 2u) << e.payload.dump();
@@ -444,7 +471,7 @@ TEST(ExtractFailure, CrcMismatchKeepsOldTrackAndLeavesNoTemporaryFile) {
   const auto dest = (app.library() / "cantado" / "001.mp3").string();
   EXPECT_EQ(error_text(r), "Error escribiendo " + dest + ": la suma CRC-32 de la entrada no coincide con sus datos");
   EXPECT_EQ(read_file(dest), "old complete track");
-  EXPECT_FALSE(fs::exists(app.library() / "cantado_001.mp3.0.tmp"));
+  EXPECT_FALSE(fs::exists(app.library() / temporary_of("cantado_001.mp3", 0)));
 }
 
 TEST(ExtractFailure, EntryInflatingBeyondItsDeclaredSizeStops) {
@@ -471,7 +498,7 @@ TEST(ExtractFailure, EntryInflatingBeyondItsDeclaredSizeStops) {
   ASSERT_FALSE(r);
   const auto dest = (app.library() / "cantado" / "001.mp3").string();
   EXPECT_TRUE(error_text(r).starts_with("Error escribiendo " + dest + ": ")) << r.error();
-  EXPECT_FALSE(fs::exists(app.library() / "cantado_001.mp3.0.tmp"));
+  EXPECT_FALSE(fs::exists(app.library() / temporary_of("cantado_001.mp3", 0)));
   EXPECT_FALSE(fs::exists(dest));
 }
 
@@ -481,8 +508,8 @@ TEST(ExtractFailure, EntryDeclaringMoreThanTheFreeSpaceIsRefusedBeforeWriting) {
   write_file(zip, zip64_entry_declaring("cantado/001.mp3", std::uint64_t{1} << 60));
   auto r = ap::extract_zip_into_dir(app, zip, app.library());
   ASSERT_FALSE(r);
-  EXPECT_EQ(error_text(r), "Error escribiendo " + (app.library() / "cantado" / "001.mp3").string() +
-                           ": No space left on device");
+  EXPECT_EQ(error_text(r),
+            "Error escribiendo " + (app.library() / "cantado" / "001.mp3").string() + ": No space left on device");
   EXPECT_FALSE(fs::exists(app.library())) << "refused before any folder or file was written";
 }
 
@@ -545,8 +572,7 @@ TEST(HostileArchive, NothingIsWrittenOutsideTheLibrary) {
   EXPECT_EQ(outside(app.root(), app.library()), before);
   EXPECT_EQ(read_file(app.root() / "victim" / "keep.mp3"), "precious");
   EXPECT_FALSE(fs::exists("/tmp/cantado/evil.mp3"));
-  EXPECT_EQ(library_files(app.library()),
-            (std::set<std::string>{"cantado/ok.mp3", "instrumental/ok.mp3"}));
+  EXPECT_EQ(library_files(app.library()), (std::set<std::string>{"cantado/ok.mp3", "instrumental/ok.mp3"}));
   EXPECT_EQ(read_file(app.library() / "cantado" / "ok.mp3"), "second");
   EXPECT_EQ(read_file(app.library() / "instrumental" / "ok.mp3"), "two");
   for (const auto& p : tree(app.library())) {
@@ -558,12 +584,12 @@ TEST(HostileArchive, PlantedLinkAtTheTemporaryNameIsNotFollowed) {
   FakeAppHandle app;
   fs::create_directories(app.library());
   write_file(app.root() / "victim.txt", "precious");
-  fs::create_symlink(app.root() / "victim.txt", app.library() / "cantado_001.mp3.0.tmp");
+  fs::create_symlink(app.root() / "victim.txt", app.library() / temporary_of("cantado_001.mp3", 0));
   auto zip = write_zip(app.root() / "archives" / "p.zip", {{"cantado/001.mp3", "track"}});
   auto r = ap::extract_zip_into_dir(app, zip, app.library());
   ASSERT_FALSE(r);
   EXPECT_TRUE(error_text(r).starts_with("Error creando temporal " +
-                                    (app.library() / "cantado_001.mp3.0.tmp").string() + ": "))
+                                        (app.library() / temporary_of("cantado_001.mp3", 0)).string() + ": "))
       << r.error();
   EXPECT_EQ(read_file(app.root() / "victim.txt"), "precious");
 }

@@ -20,13 +20,6 @@ namespace {
 
 std::string as_text(const std::vector<std::uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
 
-// What is left to read from `fd`.
-std::string rest_of(int fd) {
-  std::string out;
-  char chunk[65536];
-  for (ssize_t n; (n = ::read(fd, chunk, sizeof chunk)) > 0;) out.append(chunk, static_cast<std::size_t>(n));
-  return out;
-}
 }  // namespace
 
 // ---- import ----

@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include <sys/stat.h>
+
 #include "audio_pack/audio_pack.hpp"
 #include "base/handle.hpp"
 #include "bridge/contract.hpp"
@@ -25,6 +27,9 @@ using Clock = std::chrono::steady_clock;
 inline constexpr std::uint64_t kFreeSpaceReserve = std::uint64_t{512} * 1024 * 1024;
 // A download with no byte received for this long is given up.
 inline constexpr std::chrono::milliseconds kStallLimit{60'000};
+// A file larger than this is no recording (the pack's tracks are a few megabytes): the status does
+// not count it and it is never read.
+inline constexpr std::uint64_t kMaxTrackBytes = std::uint64_t{100} * 1024 * 1024;
 
 // Free bytes for an unprivileged writer on the file system holding `p` (or its nearest existing
 // parent); nothing when it cannot be asked.
@@ -43,6 +48,30 @@ struct OpenFailure {
   int errnum = 0;
 };
 std::expected<Fd, OpenFailure> open_regular(const fs::path& p);
+
+// --- what a track is: one rule for the status, the reads and the extraction ---
+// "mp3" in any letter case as a three-letter extension; a leading dot alone starts none.
+bool has_mp3_extension(std::string_view name);
+enum class TrackKind { track, none, too_large };
+// An entry of a rendition folder by its name and its own metadata (a link is not followed): a
+// track is a regular file named *.mp3 of 1 byte to kMaxTrackBytes.
+TrackKind track_kind(std::string_view name, const struct stat& own);
+// A folder opened to look at its entries relative to it; a link in its place is not followed.
+std::expected<Fd, int> open_folder(const fs::path& folder);
+
+// Installs into one library take turns across processes as well: an advisory lock (flock) on the
+// folder that holds the library and the download's working files (the app data folder), held by
+// a download or an import from start to end. While another process holds it this one is
+// refused at once, as the busy flag refuses within a process. The library folder itself is not
+// the one locked: an archive refused before anything is written leaves no library folder behind.
+class LibraryLock {
+ public:
+  static std::expected<LibraryLock, Failure> acquire(const fs::path& data_dir);
+
+ private:
+  LibraryLock() = default;
+  Fd fd_;
+};
 
 // The text of a blocking worker's failure, for "Fallo tarea de extraccion: ".
 std::string worker_failure_text(const std::exception_ptr& error);

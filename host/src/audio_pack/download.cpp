@@ -1,11 +1,14 @@
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdio>
 #include <exception>
 #include <memory>
 #include <mutex>
 
 #include <curl/curl.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -84,6 +87,40 @@ bool leaves_too_little(int fd, std::uint64_t n, std::uint64_t reserve) {
 }
 
 bool is_success(long code) { return code >= 200 && code <= 299; }
+
+// Megabytes with one decimal, as Spanish writes them ("12,3").
+std::string megabytes(std::uint64_t bytes) {
+  std::array<char, 32> buf{};
+  std::snprintf(buf.data(), buf.size(), "%.1f", static_cast<double>(bytes) / (1024.0 * 1024.0));
+  std::string text = buf.data();
+  for (char& c : text) {
+    if (c == '.') c = ',';
+  }
+  return text;
+}
+
+Failure cut_short(const Transfer& t) {
+  return Failure{Fault::download_cut_short, megabytes(t.received), t.announced > 0 ? megabytes(t.announced) : ""};
+}
+
+// A body that begins as a ZIP archive but lacks the record every archive ends with stopped
+// before its end (a server that gives no length can only say so by closing).
+bool zip_without_its_end(const fs::path& file) {
+  const Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+  struct stat st {};
+  if (!fd || ::fstat(fd.get(), &st) != 0 || st.st_size < 4) return false;
+  std::array<char, 4> head{};
+  if (::pread(fd.get(), head.data(), head.size(), 0) != 4 || std::string_view(head.data(), 4) != "PK\x03\x04") {
+    return false;
+  }
+  // The end record (22 bytes and a comment of up to 65,535) lies in the last 65,557 bytes.
+  const auto size = static_cast<std::uint64_t>(st.st_size);
+  const std::uint64_t tail = std::min<std::uint64_t>(size, 22 + 65535);
+  std::string bytes(tail, '\0');
+  if (::pread(fd.get(), bytes.data(), tail, static_cast<off_t>(size - tail)) != static_cast<ssize_t>(tail))
+    return false;
+  return bytes.find("PK\x05\x06") == std::string::npos;
+}
 
 Failure status_failure(long code) {
   return Failure{Fault::http_status, std::to_string(code), std::string(detail::http_reason_phrase(code))};
@@ -284,7 +321,14 @@ std::expected<void, Failure> fetch_to_file(AppHandle& app, const std::string& ur
     if (!t.head_done) return std::unexpected(Failure{Fault::unreachable, url, client_text});
     t.fd.reset();
     fs::remove(part, ec);
+    // The connection ended before the body did: say how much of it came.
+    if (result == CURLE_PARTIAL_FILE || result == CURLE_RECV_ERROR) return std::unexpected(cut_short(t));
     return std::unexpected(Failure{Fault::download_interrupted, {}, client_text});
+  }
+  if (t.announced > 0 && t.received < t.announced) {
+    t.fd.reset();
+    fs::remove(part, ec);
+    return std::unexpected(cut_short(t));
   }
   // A final response without any body byte (or a 3xx the client chose not to follow).
   if (!t.head_done && !accept_final_head(t)) {
@@ -295,6 +339,10 @@ std::expected<void, Failure> fetch_to_file(AppHandle& app, const std::string& ur
 
   if (close_now(t.fd) != 0) {
     return std::unexpected(Failure{Fault::download_unfinished, {}, system_error_text(errno)});
+  }
+  if (t.announced == 0 && zip_without_its_end(part)) {
+    fs::remove(part, ec);
+    return std::unexpected(cut_short(t));
   }
   return {};
 }
@@ -312,6 +360,11 @@ std::expected<AudioStatus, Failure> download_audio_pack_with(AppHandle& app, con
   std::error_code ec;
   fs::create_directories(*data_dir, ec);
   if (ec) return std::unexpected(Failure{Fault::data_dir_uncreatable, {}, ec.message()});
+
+  // Another copy of the program installing into the same library has it, and these working
+  // files, until it is done.
+  auto locked = LibraryLock::acquire(*data_dir);
+  if (!locked) return std::unexpected(locked.error());
 
   const fs::path complete = *data_dir / contract::kPackFileName;
   const fs::path part = *data_dir / (std::string(contract::kPackFileName) + ".part");

@@ -1,10 +1,13 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -143,31 +146,55 @@ class TempFile {
   bool kept_ = false;
 };
 
-// A temporary name this extraction writes: rendition + "_" + file + "." + index + ".tmp".
-bool is_temporary_name(std::string_view name) {
-  if (!name.ends_with(".tmp")) return false;
-  name.remove_suffix(4);
+// Removes and returns the last "." + digits of `name`, when it ends so.
+std::optional<std::string_view> take_number(std::string_view& name) {
   const auto dot = name.rfind('.');
-  if (dot == std::string_view::npos || dot + 1 == name.size()) return false;
-  if (!std::ranges::all_of(name.substr(dot + 1), [](char c) { return c >= '0' && c <= '9'; })) return false;
+  if (dot == std::string_view::npos || dot + 1 == name.size()) return std::nullopt;
+  const std::string_view digits = name.substr(dot + 1);
+  if (!std::ranges::all_of(digits, [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
+  name = name.substr(0, dot);
+  return digits;
+}
+
+// The process that writes a temporary name of an extraction, rendition + "_" + file + "." +
+// index + "." + process id + ".tmp"; 0 for the name without the process id that older versions
+// wrote; nothing for any other name.
+std::optional<pid_t> temporary_owner(std::string_view name) {
+  if (!name.ends_with(".tmp")) return std::nullopt;
+  name.remove_suffix(4);
+  const auto last = take_number(name);
+  if (!last) return std::nullopt;
+  pid_t owner = 0;
+  if (!detail::ascii_lower(name).ends_with(".mp3")) {
+    // index + "." + process id
+    if (!take_number(name) || last->size() > 9) return std::nullopt;
+    owner = static_cast<pid_t>(std::stol(std::string(*last)));
+    if (owner <= 0) return std::nullopt;
+  }
   // What is left is the rendition, "_" and a track's file name, which ends in ".mp3".
-  const std::string_view track = name.substr(0, dot);
-  if (!detail::ascii_lower(track).ends_with(".mp3")) return false;
-  return std::ranges::any_of(detail::kRenditions, [track](std::string_view rendition) {
+  const std::string_view track = name;
+  if (!detail::ascii_lower(track).ends_with(".mp3")) return std::nullopt;
+  const bool named = std::ranges::any_of(detail::kRenditions, [track](std::string_view rendition) {
     const std::size_t prefix = rendition.size() + 1;
     return track.size() > prefix + 4 && track.starts_with(rendition) && track[rendition.size()] == '_';
   });
+  if (!named) return std::nullopt;
+  return owner;
 }
 
-// Temporary files of an extraction that never ended (the process was killed) would stay for
-// good: a later archive need not reuse their names.
+bool process_gone(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
+
+// Temporary files of an extraction that never ended (its process was killed) would stay for
+// good. Only those of a process that is gone are removed: another copy of the program may be
+// writing its own right now.
 void remove_stale_temporaries(const fs::path& library_dir) {
   const DirHandle dir(opendir(library_dir.c_str()));
   if (!dir) return;
   const int fd = dirfd(dir.get());
   // NOLINTNEXTLINE(concurrency-mt-unsafe): each directory stream is read by one thread only.
   while (const dirent* entry = readdir(dir.get())) {
-    if (!is_temporary_name(entry->d_name)) continue;
+    const auto owner = temporary_owner(entry->d_name);
+    if (!owner || (*owner != 0 && (*owner == ::getpid() || !process_gone(*owner)))) continue;
     struct stat st {};
     if (fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)) {
       ::unlinkat(fd, entry->d_name, 0);
@@ -207,6 +234,8 @@ std::optional<Target> target_of(const fs::path& library_dir, const Placement& pl
   }
   temp_name += '.';
   temp_name += std::to_string(index);
+  temp_name += '.';
+  temp_name += std::to_string(::getpid());
   temp_name += ".tmp";
   const fs::path rendition_dir = library_dir / placement.rendition;
   Target target{rendition_dir / placement.file_name, library_dir / temp_name};
@@ -260,6 +289,11 @@ std::expected<void, Failure> check_room(const fs::path& library_dir, const Extra
 std::expected<void, Failure> prepare_library(const fs::path& library_dir) {
   for (const std::string_view rendition : detail::kRenditions) {
     std::error_code ec;
+    // A link in a folder's place would take the tracks out of the library.
+    if (fs::is_symlink(fs::symlink_status(library_dir / rendition, ec))) {
+      return std::unexpected(
+          Failure{Fault::folder_uncreatable, std::string(rendition), "es un enlace, no una carpeta"});
+    }
     fs::create_directories(library_dir / rendition, ec);
     if (ec) return std::unexpected(Failure{Fault::folder_uncreatable, std::string(rendition), ec.message()});
   }

@@ -29,6 +29,9 @@ std::string text_of(const Failure& f) {
     case Fault::unreachable: return "Error al conectar con " + s + ": " + d;
     case Fault::http_status: return "El servidor respondio HTTP " + s + " " + d;
     case Fault::download_interrupted: return "Descarga interrumpida: " + d;
+    case Fault::download_cut_short:
+      return "Descarga interrumpida: la descarga se cortó antes de terminar; llegaron " + s + " MB" +
+             (d.empty() ? " y el archivo quedó incompleto." : " de " + d + " MB.");
     case Fault::download_file_unusable: return "Error creando archivo temporal: " + d;
     case Fault::download_unwritable: return "Error escribiendo descarga en disco: " + d;
     case Fault::download_unfinished: return "Error finalizando escritura del ZIP: " + d;
@@ -37,6 +40,8 @@ std::string text_of(const Failure& f) {
     case Fault::bad_track_name: return "Nombre de archivo invalido";
     case Fault::track_not_found: return "Archivo no encontrado: " + s;
     case Fault::track_unreadable: return "Error leyendo pista de audio " + s + ": " + d;
+    case Fault::track_too_large:
+      return "La pista " + s + " es demasiado grande para ser una pista de himno (" + d + "; como máximo 100 MB).";
   }
   return d;
 }

@@ -29,6 +29,7 @@ enum class Fault {
   unreachable,             // subject: the address; detail: the client's text
   http_status,             // subject: the status code; detail: its reason phrase
   download_interrupted,    // detail: why
+  download_cut_short,      // subject: megabytes received; detail: megabytes announced, or empty
   download_file_unusable,  // detail: the system's text (creating the ".part" file)
   download_unwritable,     // detail: the system's text
   download_unfinished,     // detail: the system's text (closing the ".part" file)
@@ -37,6 +38,7 @@ enum class Fault {
   bad_track_name,          // the file name has no last component
   track_not_found,         // subject: the path looked for
   track_unreadable,        // subject: the track; detail: the system's text
+  track_too_large,         // subject: the track; detail: its size ("1,5 GB")
 };
 
 struct Failure {

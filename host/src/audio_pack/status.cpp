@@ -74,32 +74,24 @@ std::expected<fs::path, Failure> app_orvela_dir(const AppHandle& app) {
   return *base / "orvela";
 }
 
-namespace {
-
-// A track name has a three-letter extension equal to "mp3" in any case; a leading dot alone
-// does not start an extension (".mp3" has none).
-bool has_mp3_extension(std::string_view name) {
-  auto dot = name.rfind('.');
-  if (dot == std::string_view::npos || dot == 0) return false;
-  return detail::ascii_iequals(name.substr(dot + 1), "mp3");
-}
-
-}  // namespace
-
 std::pair<std::uint64_t, std::uint64_t> count_mp3_in_dir(const fs::path& dir) {
-  const DirHandle handle(opendir(dir.c_str()));
+  // A link in the folder's place is not followed: the reads do not follow it either.
+  auto folder = detail::open_folder(dir);
+  if (!folder) return {0, 0};
+  const DirHandle handle(fdopendir(folder->get()));
   if (!handle) return {0, 0};
+  (void)folder->release();  // the listing owns it now
   const int fd = dirfd(handle.get());
   std::uint64_t count = 0;
   std::uint64_t bytes = 0;
   // NOLINTNEXTLINE(concurrency-mt-unsafe): each directory stream is read by one thread only.
   while (const dirent* entry = readdir(handle.get())) {
-    if (!has_mp3_extension(entry->d_name)) continue;
+    if (!detail::has_mp3_extension(entry->d_name)) continue;
     struct stat st {};
     if (fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    if (!S_ISREG(st.st_mode)) continue;
+    if (detail::track_kind(entry->d_name, st) != detail::TrackKind::track) continue;
     bytes += static_cast<std::uint64_t>(st.st_size);
-    if (st.st_size > 0) ++count;
+    ++count;
   }
   return {count, bytes};
 }

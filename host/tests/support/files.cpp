@@ -1,12 +1,13 @@
 #include "support/files.hpp"
 
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include <array>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace orvela::test {
 
@@ -25,6 +26,14 @@ void write_file(const fs::path& path, std::string_view bytes) {
   fs::create_directories(path.parent_path());
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string rest_of(int fd) {
+  std::string out;
+  std::array<char, 65536> chunk{};
+  for (ssize_t n; (n = ::read(fd, chunk.data(), chunk.size())) > 0;)
+    out.append(chunk.data(), static_cast<std::size_t>(n));
+  return out;
 }
 
 std::string read_file(const fs::path& path) {

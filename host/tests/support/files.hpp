@@ -28,6 +28,8 @@ class TempDir {
 // Writes `bytes` to `path`, creating its folders.
 void write_file(const fs::path& path, std::string_view bytes);
 std::string read_file(const fs::path& path);
+// What is left to read from the descriptor `fd`.
+std::string rest_of(int fd);
 // Every path below `root`, relative, symlinks included (not followed).
 std::set<std::string> tree(const fs::path& root);
 // While alive, `path` keeps changing between a regular file holding `bytes` and a FIFO nobody

@@ -179,6 +179,14 @@ describe('the wall', () => {
     sound = await startSoundServer(join(xdg.root, 'sound'))
     app = await new Desktop({ xdg, twoScreens: true, env: { PULSE_SERVER: sound.address } }).start()
     await app.waitFor(() => location.pathname === '/online' && !!document.querySelector('#searchHymn'), { timeout: 60_000 })
+    // "Abrir en vivo directamente": the hymn's page is the stage beside the projection (the
+    // console, with its preview, is another test's).
+    await app.run(() => {
+      localStorage.setItem('orvela-en-vivo-directo', '1')
+      location.reload()
+    })
+    await app.waitFor(() => location.pathname === '/online' && !!document.querySelector('#searchHymn')
+      && document.querySelectorAll('[role=list] > *').length >= 20, { timeout: 60_000 })
   })
 
   after(async () => {

@@ -2,7 +2,7 @@
 // by number, title and reference reads, without the verses and timings of the whole catalogue.
 // Pure: used by the list page and by the build that writes the file.
 import type { Hymn } from './catalogue'
-import { lyricsText } from './search'
+import { lyricsText } from './searchFolded'
 
 export interface HymnListEntry {
   id: number

@@ -1,5 +1,6 @@
-// Hymn search: query parsing, filtering, ranking and highlighting.
+// Hymn search: query parsing, filtering and highlighting (the ranking is in searchRank.ts).
 // Pure functions over catalogue records; the list page wires them to reactive state.
+import { LINE_BREAK, folded } from './searchFolded'
 import { foldText } from './text'
 
 /** The fields of a catalogue hymn that the search reads. */
@@ -90,81 +91,6 @@ export function highlightWords(query: string): string[] {
   return parseQuery(query).phrase.split(' ').filter(w => w && !STOP_WORDS.has(w))
 }
 
-// Folded texts are derived once per hymn record; the catalogue never changes during a page load.
-interface FoldedHymn {
-  title: string
-  lyrics: string
-  searchable: string
-  /** The lyrics' printed lines as bare words, each line " w1 w2 … " with a space either side. */
-  lines: string[]
-  /** The same words in one run, lines joined, with a space either side. */
-  words: string
-  /** The lines the hymn opens with, as bare words: its first verse's, and the part sung first. */
-  firstLines: string[]
-}
-const foldedCache = new WeakMap<object, FoldedHymn>()
-
-/** All verse texts of a hymn in catalogue order, joined by single spaces (line breaks kept). */
-export function lyricsText(hymn: SearchableHymn): string {
-  const parts: string[] = []
-  for (const verse of hymn.verses ?? []) {
-    for (const c of verse.contents) parts.push(c.content)
-  }
-  return parts.join(' ')
-}
-
-function folded(hymn: SearchableHymn): FoldedHymn {
-  let entry = foldedCache.get(hymn)
-  if (!entry) {
-    const title = foldText(hymn.title)
-    const lyrics = foldText(lyricsText(hymn))
-    const reference = foldText(hymn.bibleReference ?? '')
-    // Line by line from each part: the joined lyrics run one part's last line into the next one's first.
-    const lines = (hymn.verses ?? []).flatMap(v => v.contents.flatMap(c => foldText(c.content).split(LINE_BREAK)))
-      .map(bareWords).filter(Boolean).map(line => ` ${line} `)
-    entry = {
-      title, lyrics, searchable: `${title} ${lyrics} ${reference}`, lines, words: ` ${lines.map(l => l.trim()).join(' ')} `, firstLines: firstLines(hymn),
-    }
-    foldedCache.set(hymn, entry)
-  }
-  return entry
-}
-
-/**
- * Fold the hymns' texts ahead of the first search, a slice at a time while the browser is idle,
- * so that no single task holds the page. Returns a function that stops the work.
- */
-export function prepareSearch(hymns: readonly SearchableHymn[], idle: (task: () => void) => void, slice = 40): () => void {
-  let at = 0
-  let stopped = false
-  const step = () => {
-    if (stopped) return
-    const end = Math.min(at + slice, hymns.length)
-    for (; at < end; at++) folded(hymns[at]!)
-    if (at < hymns.length) idle(step)
-  }
-  idle(step)
-  return () => { stopped = true }
-}
-
-/** The first line of the first verse (the first part when no verse is numbered 1) and of the part sung first, as bare words. */
-function firstLines(hymn: SearchableHymn): string[] {
-  const verses = hymn.verses ?? []
-  const first = (verses.find(v => v.number === 1) ?? verses[0])?.contents[0]?.content
-  const opening = hymn.sequence?.[0]
-  const sungFirst = opening && verses.find(v => v.id === opening.verseId)?.contents.find(c => c.id === opening.verseContentId)?.content
-  const lines = [first, sungFirst].filter((t): t is string => !!t).map(t => bareWords(foldText(t).split(LINE_BREAK)[0]!))
-  return [...new Set(lines.filter(Boolean))]
-}
-
-const LINE_BREAK = /[\r\n\u2028\u2029]/
-const NON_WORD = /[^a-z0-9]+/
-
-/** The words of a folded text, punctuation dropped, joined by single spaces. */
-function bareWords(text: string): string {
-  return text.split(NON_WORD).filter(Boolean).join(' ')
-}
-
 function escapeRegExp(text: string): string {
   return text.replace(/[.*+?^${}()|[\]\\/-]/g, '\\$&')
 }
@@ -237,106 +163,6 @@ export function orderedTermsMatcher(terms: readonly string[]): (text: string) =>
     }
     return false
   }
-}
-
-function isWordCode(code: number): boolean {
-  return (code >= 48 && code <= 57) // 0-9
-    || (code >= 65 && code <= 90) // A-Z
-    || (code >= 97 && code <= 122) // a-z
-    || code === 95 // _
-}
-
-// Same answer as a regular expression's \b at index i (outside the text counts as non-word).
-function isBoundary(text: string, i: number): boolean {
-  const before = i > 0 && isWordCode(text.charCodeAt(i - 1))
-  const after = i < text.length && isWordCode(text.charCodeAt(i))
-  return before !== after
-}
-
-function occursAtWordStart(text: string, term: string): boolean {
-  for (let i = text.indexOf(term); i >= 0; i = text.indexOf(term, i + 1)) {
-    if (isBoundary(text, i)) return true
-  }
-  return false
-}
-
-/** Non-overlapping whole-word occurrences, counted the way a global /\bterm\b/ match would. */
-function countWholeWords(text: string, term: string): number {
-  let count = 0
-  let i = text.indexOf(term)
-  while (i >= 0) {
-    if (isBoundary(text, i) && isBoundary(text, i + term.length)) {
-      count++
-      i = text.indexOf(term, i + term.length)
-    }
-    else {
-      i = text.indexOf(term, i + 1)
-    }
-  }
-  return count
-}
-
-const PHRASE_SCORE = 20000
-const PHRASE_AT_LINE_START_SCORE = 5000
-
-/**
- * A query of two or more words found as a whole phrase in the lyrics, punctuation and line
- * breaks aside: a line the user remembers finds its hymn. More when the phrase starts a line.
- */
-function phraseScore(hymn: SearchableHymn, phrase: string): number {
-  const words = bareWords(phrase)
-  if (!words.includes(' ')) return 0
-  const entry = folded(hymn)
-  if (!entry.words.includes(` ${words} `)) return 0
-  const atLineStart = entry.lines.some(line => line.startsWith(` ${words} `))
-  return PHRASE_SCORE + (atLineStart ? PHRASE_AT_LINE_START_SCORE : 0)
-}
-
-function scoreHymn(hymn: SearchableHymn, phrase: string, rankTerms: readonly string[]): number {
-  const { title, lyrics } = folded(hymn)
-  let score = phraseScore(hymn, phrase)
-  if (title === phrase) score += 100000
-  else if (title.startsWith(phrase)) score += 50000
-  else if (title.includes(phrase)) score += 30000
-
-  let titleTerms = 0
-  for (const term of rankTerms) {
-    if (occursAtWordStart(title, term)) titleTerms++
-    score += 300 * countWholeWords(lyrics, term)
-  }
-  return score + titleTerms * (10000 + 2000)
-}
-
-// A line typed in full finds the hymn it opens before those where it goes on.
-const FIRST_LINE_EQUAL_SCORE = 20000
-
-/**
- * How a hymn's opening answers a phrase of two or more words (one word is no phrase): 2 when its
- * title is the phrase, 1 when its title or one of its first lines begins with it, in whole words
- * (hymnals index first lines as well as titles), else 0. Ranks come before scores; the bonus rewards a first
- * line that is the whole phrase.
- */
-function openingRank(hymn: SearchableHymn, phrase: string): { rank: number, bonus: number } {
-  const words = bareWords(phrase)
-  if (!words.includes(' ')) return { rank: 0, bonus: 0 }
-  const { title, firstLines: lines } = folded(hymn)
-  if (title === phrase) return { rank: 2, bonus: 0 }
-  const onFirstLine = lines.some(line => `${line} `.startsWith(`${words} `))
-  return { rank: onFirstLine || title.startsWith(phrase) ? 1 : 0, bonus: lines.includes(words) ? FIRST_LINE_EQUAL_SCORE : 0 }
-}
-
-/** Best matches first; equal scores keep number order. An empty query lists by number. */
-export function rankHymns<H extends SearchableHymn>(hymns: readonly H[], query: string): H[] {
-  if (!query.trim()) return hymns.slice().sort((a, b) => a.number - b.number)
-  const phrase = parseQuery(query).phrase
-  const terms = phrase.split(' ').filter(w => w && !STOP_WORDS.has(w))
-  return hymns
-    .map((hymn) => {
-      const { rank, bonus } = openingRank(hymn, phrase)
-      return { hymn, rank, score: scoreHymn(hymn, phrase, terms) + bonus }
-    })
-    .sort((a, b) => b.rank - a.rank || b.score - a.score || a.hymn.number - b.hymn.number)
-    .map(s => s.hymn)
 }
 
 /**

@@ -1,12 +1,15 @@
 // Search speed over a full-size catalogue: the ranking runs on every keystroke over the
-// last filtered set, the filter once per pause in typing over all 613 hymns.
+// last filtered set (before the first filter, over every hymn and the own songs that answer),
+// the filter once per pause in typing over all 613 hymns.
 // Reference, timed in the same run: a bare case-insensitive substring scan of every hymn's title
 // and lyrics (texts lowered ahead), the least any search over the catalogue has to do.
 import { readFileSync } from 'node:fs'
 import { afterAll, bench, describe } from 'vitest'
-import { filterHymns, rankHymns, type SearchableHymn } from '../../app/utils/search'
+import { filterHymns, type SearchableHymn } from '../../app/utils/search'
+import { rankHymns } from '../../app/utils/searchRank'
+import type { Song } from '../../app/utils/song'
+import { rankWithSongs, songSearchIndex } from '../../app/utils/songSearch'
 import { recordRow, Samples } from './record'
-import { songSearchEntries } from '../../app/utils/songSearch'
 
 const WORDS = ['señor', 'santo', 'gloria', 'gracia', 'amor', 'cristo', 'jesús', 'cantad', 'alabad', 'rey',
   'luz', 'paz', 'cielo', 'tierra', 'corazón', 'alma', 'vida', 'fe', 'esperanza', 'salvador', 'padre',
@@ -50,7 +53,8 @@ const scanOnce = scan.timed(() => {
 })
 
 // 1,000 own songs beside the hymns, as the list searches them once a church has its library in.
-const songs = songSearchEntries(Array.from({ length: 1000 }, (_, i) => {
+// Made of the same 31 words, so every song holds most of them: each keystroke finds nearly all.
+const ownSongs = (): Song[] => Array.from({ length: 1000 }, (_, i) => {
   let seed = i * 7 + 3
   const next = (n: number) => (seed = (seed * 1103515245 + 12345) % 2147483648) % n
   const line = () => Array.from({ length: 5 }, () => WORDS[next(WORDS.length)]).join(' ')
@@ -59,19 +63,23 @@ const songs = songSearchEntries(Array.from({ length: 1000 }, (_, i) => {
     parts: Array.from({ length: 4 }, (_, p) => ({ name: `v${p + 1}`, lines: Array.from({ length: 4 }, line) })),
     timings: null, recording: null, createdAt: '', updatedAt: '',
   }
-}))
-const withSongs = [...hymns, ...songs]
+})
+const songIndex = songSearchIndex(ownSongs()) // made once the library is read, as the list does while idle
+const noSongs = songSearchIndex([])
+const withSongs = [...hymns, ...songIndex.hits]
 filterHymns(withSongs, 'x') // folded ahead, as the list does while idle
 
 const rankFiltered = new Samples(`ranking per keystroke, the ${filteredForSanto.length} hymns filtered by "santo"`)
-const rankAll = new Samples('ranking per keystroke, all 613 (first keystroke)')
-const rankAllSongs = new Samples('first keystroke: ranking 613 hymns and 1,000 own songs')
+const rankAll = new Samples('first keystroke: every hymn ranked, no own songs')
+const rankAllSongs = new Samples('first keystroke: every hymn and the scoring ones of 1,000 own songs ranked together')
+const indexCold = new Samples('index of 1,000 own songs made once the library is read (folds them all)')
+const indexWarm = new Samples('index of 1,000 own songs made again after one changed (the rest folded)')
 const filterWarm = new Samples('debounced filter over 613 hymns, texts folded')
 const filterWarmSongs = new Samples('debounced filter over 613 hymns and 1,000 own songs, texts folded')
 const filterCold = new Samples('debounced filter, first search after loading (folds all)')
 
 afterAll(() => {
-  for (const samples of [scan, rankFiltered, rankAll, rankAllSongs, filterWarm, filterWarmSongs, filterCold]) {
+  for (const samples of [scan, rankFiltered, rankAll, rankAllSongs, filterWarm, filterWarmSongs, filterCold, indexCold, indexWarm]) {
     if (samples.list.length) console.log(samples.summary())
   }
   if (scan.list.length) console.log(`scan matched ${scanHits} texts in all`)
@@ -79,6 +87,8 @@ afterAll(() => {
   for (const figure of [rankFiltered, rankAll, filterWarm, filterCold]) recordRow(group, figure, scan)
   recordRow(group, rankAllSongs, rankAll)
   recordRow(group, filterWarmSongs, filterWarm)
+  recordRow(group, indexCold, filterCold)
+  recordRow(group, indexWarm, filterCold)
 })
 
 describe('ranking per keystroke', () => {
@@ -86,12 +96,16 @@ describe('ranking per keystroke', () => {
   bench(rankFiltered.name, rankFiltered.timed(() => {
     rankHymns(filteredForSanto, keystrokes[k++ % keystrokes.length]!)
   }))
-  bench(rankAll.name, rankAll.timed(() => {
-    rankHymns(hymns, keystrokes[k++ % keystrokes.length]!)
-  }))
-  bench(rankAllSongs.name, rankAllSongs.timed(() => {
-    rankHymns(withSongs, keystrokes[k++ % keystrokes.length]!)
-  }))
+  // What the list runs before a pause has filtered anything: the same call without and with songs,
+  // timed in turn for the same keystroke so that both see the same machine.
+  let key = ''
+  const alone = rankAll.timed(() => rankWithSongs(hymns, noSongs, key))
+  const together = rankAllSongs.timed(() => rankWithSongs(hymns, songIndex, key))
+  bench('first keystroke, without and with 1,000 own songs', () => {
+    key = keystrokes[k++ % keystrokes.length]!
+    alone()
+    together()
+  })
   bench(scan.name, scanOnce)
 })
 
@@ -111,4 +125,21 @@ describe('debounced filter over 613 hymns', () => {
   bench(filterCold.name, filterCold.timed(() => {
     filterHymns(copies.pop() ?? fresh(), 'santo señor')
   }), { iterations: COLD_RUNS, time: 0, warmupIterations: 5, warmupTime: 0 })
+})
+
+describe('the own songs\' index', () => {
+  const COLD_RUNS = 20
+  const libraries = Array.from({ length: COLD_RUNS + 5 }, ownSongs)
+  bench(indexCold.name, indexCold.timed(() => {
+    songSearchIndex(libraries.pop() ?? ownSongs())
+  }), { iterations: COLD_RUNS, time: 0, warmupIterations: 5, warmupTime: 0 })
+
+  // A save gives the library one new song object; the others keep theirs.
+  const library = ownSongs()
+  songSearchIndex(library)
+  let n = 0
+  bench(indexWarm.name, indexWarm.timed(() => {
+    library[0] = { ...library[0]!, title: `Canto ${n++}` }
+    songSearchIndex(library)
+  }))
 })

@@ -1,6 +1,8 @@
 import { describe, expect, it } from 'vitest'
 import { cardExcerpt, excerptText, listEntry } from '../../../app/utils/hymnList'
-import { filterHymns, lyricsText, prepareSearch, rankHymns } from '../../../app/utils/search'
+import { filterHymns } from '../../../app/utils/search'
+import { lyricsText, prepareSearch } from '../../../app/utils/searchFolded'
+import { rankHymns } from '../../../app/utils/searchRank'
 import { sampleHymn } from './hymnFixture'
 
 describe('excerptText', () => {
@@ -57,5 +59,16 @@ describe('prepareSearch', () => {
     expect(turns).toHaveLength(0)
     // Whatever was folded or not, the search answers the same.
     expect(filterHymns(hymns, 'aleluya').map(h => h.number)).toEqual([1, 2, 3, 4, 5])
+  })
+
+  it('says when the last slice is folded, and only then', () => {
+    const hymns = Array.from({ length: 3 }, (_, i) => ({ ...sampleHymn(), id: i + 1, number: i + 1 }))
+    const turns: (() => void)[] = []
+    let done = 0
+    prepareSearch(hymns, task => turns.push(task), 2, () => done++)
+    turns.shift()!()
+    expect(done).toBe(0)
+    turns.shift()!()
+    expect([done, turns.length]).toEqual([1, 0])
   })
 })

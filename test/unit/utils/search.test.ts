@@ -2,8 +2,9 @@ import { readFileSync } from 'node:fs'
 import { describe, expect, it } from 'vitest'
 import {
   STOP_WORDS, filterHymns, findExactHymn, highlightRanges, highlightSegments, highlightWords,
-  numberCanGrow, opensByNumber, orderedTermsMatcher, parseQuery, rankHymns, typedNumber, type SearchableHymn,
+  numberCanGrow, opensByNumber, orderedTermsMatcher, parseQuery, typedNumber, type SearchableHymn,
 } from '../../../app/utils/search'
+import { rankHymns } from '../../../app/utils/searchRank'
 import { foldText } from '../../../app/utils/text'
 
 function hymn(number: number, title: string, ...contents: string[]): SearchableHymn {
@@ -201,6 +202,12 @@ describe('rankHymns', () => {
     ['numero', [hymn(5, 'A'), hymn(3, 'B'), hymn(4, 'C')], [3, 4, 5]],
   ])('%j', (query, hymns, expected) => {
     expect(numbersOf(rankHymns(hymns, query))).toEqual(expected)
+  })
+
+  it('puts a record without a number (an own song) after the hymns it ties with, wherever it stands', () => {
+    const own = { ...hymn(0, 'Luz'), id: -1, number: Number.NaN }
+    const other = { ...hymn(0, 'Luz'), id: -2, number: Number.NaN }
+    expect(rankHymns([own, hymn(9, 'Luz'), other, hymn(4, 'Luz')], 'luz').map(h => h.id)).toEqual([4, 9, -1, -2])
   })
 
   it('uses the text after the slash', () => {

@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest'
 import { itemLine, leaveOutSteps, shownStep } from '../../../app/utils/presentationItem'
-import { filterHymns, rankHymns } from '../../../app/utils/search'
+import { filterHymns } from '../../../app/utils/search'
+import { rankHymns } from '../../../app/utils/searchRank'
 import type { Song } from '../../../app/utils/song'
 import { songItem, songPath } from '../../../app/utils/songItem'
 import { isSongHit, songSearchEntries } from '../../../app/utils/songSearch'

@@ -1,11 +1,14 @@
 // A number typed and entered before the list's records arrived (the page drew only its first cards):
-// the operator's Enter is kept until the records are here, not answered with "not found".
+// the operator's Enter is kept until the records are here, not answered with "not found". And the
+// church's own songs among the results from the first keystroke on.
 import { afterEach, describe, expect, it, vi } from 'vitest'
 import { defineComponent, h, nextTick, type PropType } from 'vue'
 import { mockNuxtImport, mountSuspended } from '@nuxt/test-utils/runtime'
 import { UApp } from '#components'
 import SearchHymn from '~/components/search/SearchHymn.vue'
+import { useSongLibrary } from '~/composables/useSongLibrary'
 import type { HymnListEntry } from '~/utils/hymnList'
+import type { Song } from '~/utils/song'
 
 const { navigate } = vi.hoisted(() => ({ navigate: vi.fn() }))
 mockNuxtImport('navigateTo', () => navigate)
@@ -61,5 +64,30 @@ describe('Enter on a typed number before the list\'s records are here', () => {
     await wrapper.setProps({ allHymns: [...everyHymn] })
     await nextTick()
     expect(navigate).not.toHaveBeenCalled()
+  })
+})
+
+describe('own songs in the results', () => {
+  const song = (title: string, line: string): Song => ({
+    id: title, title, author: '', copyright: '', order: [], timings: null, recording: null, createdAt: '', updatedAt: '',
+    parts: [{ name: 'v1', lines: [line] }],
+  })
+
+  it('are ranked with the hymns from the first keystroke, before a pause filters anything', async () => {
+    const library = useSongLibrary()
+    library.songs.value = [song('Himno de la casa', 'Letra nuestra'), song('Coro', 'Sin himnos aquí')]
+    const wrapper = await mountSuspended(List, { props: { allHymns: everyHymn, total: 613 } })
+    unmount = () => {
+      wrapper.unmount()
+      library.songs.value = []
+    }
+    await wrapper.find('#searchHymn').setValue('himno de')
+    // Checked within the same turn: the filter's timer cannot have run.
+    const cards = wrapper.findAll('[data-testid="results"] > li')
+    expect(cards[0]!.attributes('data-testid')).toBe('song-result')
+    expect(cards[0]!.text()).toContain('Propio')
+    expect(cards[0]!.text()).toContain('Himno de la casa')
+    expect(wrapper.findAll('[data-testid="song-result"]')).toHaveLength(1)
+    expect(wrapper.get('[data-testid="result-count"]').text()).toContain('614')
   })
 })

@@ -139,6 +139,11 @@ test('an own song is found by the list search, marked "Propio", shown on the sta
   await expect(page.getByRole('button', { name: 'Quitar del culto' })).toBeVisible()
   await page.goto('/online')
   await expect(page.getByText('Cuán grande es Él').first()).toBeVisible()
+  // Shown on its page, the song is among the recent items, and opens from there.
+  const recent = page.getByRole('region', { name: 'Recientes' }).getByRole('link').first()
+  await expect(recent).toContainText('Propio')
+  await expect(recent).toContainText('Cuán grande es Él')
+  await expect(recent).toHaveAttribute('href', /\/cantos\/canto\?id=/)
   await page.reload()
   await expect(page.getByText('Se quitaron del orden del culto')).toHaveCount(0)
 })

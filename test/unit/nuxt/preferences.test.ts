@@ -1,11 +1,13 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { clearNuxtState } from '#imports'
 import { usePreferredRendition } from '~/composables/usePreferredRendition'
-import { useRecentHymns } from '~/composables/useRecentHymns'
+import { useRecentHymns, useShownRecents } from '~/composables/useRecentHymns'
+import { useSongLibrary } from '~/composables/useSongLibrary'
+import type { Song } from '~/utils/song'
 
 // Each test starts a fresh "page load": shared state cleared, storage emptied.
 beforeEach(() => {
-  clearNuxtState(['preferred-rendition', 'preferred-rendition-restored', 'recent-hymns'])
+  clearNuxtState(['preferred-rendition', 'preferred-rendition-restored', 'recent-hymns', 'own-songs', 'own-songs-loaded'])
   localStorage.clear()
 })
 afterEach(() => {
@@ -112,5 +114,68 @@ describe('useRecentHymns', () => {
     const { recent, add } = useRecentHymns()
     expect(() => add(hymn(5))).not.toThrow()
     expect(recent.value.map(e => e.id)).toEqual([5])
+  })
+})
+
+describe('own songs among the recent items', () => {
+  const hymn = (id: number) => ({ id, number: id, title: `Himno ${id}` })
+  const stored = () => JSON.parse(localStorage.getItem('orvela_recent_hymns_v1') ?? 'null') as unknown[]
+  // What every earlier version reads from the stored list: objects with a numeric id.
+  const hymnsOnlyReader = (list: unknown[]) => list.filter(e => typeof e === 'object' && e !== null && typeof (e as { id?: unknown }).id === 'number')
+
+  it('are kept beside the hymns, newest first, a hymn and a song of the same id apart', () => {
+    vi.useFakeTimers({ now: 1_000 })
+    const { recent, add, addSong } = useRecentHymns()
+    add(hymn(5))
+    vi.setSystemTime(2_000)
+    addSong({ id: '5', title: 'Coro de la casa' })
+    vi.setSystemTime(3_000)
+    add(hymn(9))
+    vi.setSystemTime(4_000)
+    addSong({ id: '5', title: 'Coro de la casa' })
+    expect(recent.value).toEqual([
+      { kind: 'song', id: '5', title: 'Coro de la casa', playedAt: 4_000 },
+      { id: 9, number: 9, title: 'Himno 9', playedAt: 3_000 },
+      { id: 5, number: 5, title: 'Himno 5', playedAt: 1_000 },
+    ])
+    expect(stored()).toEqual(recent.value)
+  })
+
+  it('leave the hymns\' entries as a reader of hymns alone reads them', () => {
+    const { add, addSong } = useRecentHymns()
+    add(hymn(5))
+    addSong({ id: 'c0ffee', title: 'Coro' })
+    add(hymn(9))
+    expect(hymnsOnlyReader(stored())).toEqual([
+      { id: 9, number: 9, title: 'Himno 9', playedAt: expect.any(Number) },
+      { id: 5, number: 5, title: 'Himno 5', playedAt: expect.any(Number) },
+    ])
+  })
+
+  it.each([
+    ['a song entry', { kind: 'song', id: 'c0ffee', title: 'Coro', playedAt: 7 }, ['c0ffee']],
+    ['one without a title', { kind: 'song', id: 'c0ffee', playedAt: 7 }, []],
+    ['one with an empty id', { kind: 'song', id: '', title: 'Coro', playedAt: 7 }, []],
+    ['a text id of another kind', { kind: 'passage', id: 'JHN.3.16', title: 'Juan 3:16', playedAt: 7 }, []],
+  ])('loads %s beside today\'s hymn entries', (_name, entry, songIds) => {
+    localStorage.setItem('orvela_recent_hymns_v1', JSON.stringify([{ ...hymn(3), playedAt: 1 }, entry]))
+    expect(useRecentHymns().recent.value.map(e => e.id)).toEqual([3, ...songIds])
+  })
+
+  it('shows a song by its title in the library, and not once the library has lost it', () => {
+    const song = (id: string, title: string) => ({ id, title, author: '', copyright: '', parts: [], order: [], timings: null, recording: null, createdAt: '', updatedAt: '' }) as Song
+    const { add, addSong } = useRecentHymns()
+    addSong({ id: 'gone', title: 'Borrado' })
+    addSong({ id: 'kept', title: 'Título de antes' })
+    add(hymn(12))
+    const shown = useShownRecents()
+    const library = useSongLibrary()
+    // Before the library is read, the entries as stored.
+    expect(shown.value.map(e => [e.badge, e.title, e.to])).toEqual([
+      ['12', 'Himno 12', '/online/12'], ['Propio', 'Título de antes', '/cantos/canto?id=kept'], ['Propio', 'Borrado', '/cantos/canto?id=gone'],
+    ])
+    library.songs.value = [song('kept', 'Título de ahora')]
+    library.loaded.value = true
+    expect(shown.value.map(e => [e.badge, e.title])).toEqual([['12', 'Himno 12'], ['Propio', 'Título de ahora']])
   })
 })

@@ -2,7 +2,9 @@
 // names and keys, answering JSON, the stored recording's bytes, or a ZIP written where asked.
 
 #include <condition_variable>
+#include <functional>
 #include <mutex>
+#include <ostream>
 
 #include <gtest/gtest.h>
 #include <zip.h>
@@ -129,5 +131,102 @@ TEST(SongCommands, ExportsOneZipWithTheTextsAndTheStoredRecordings) {
   EXPECT_EQ(read_file(target), before);
   EXPECT_FALSE(fs::exists(target.string() + ".part"));
 }
+
+// What export_songs writes is read by a reader that follows the format strictly: names flagged
+// UTF-8, text deflated, recordings stored.
+TEST(SongCommands, ExportsNamesAsUtf8AndDeflatesTheTexts) {
+  Fixture f;
+  write_file(f.app.root() / "ensayo.ogg", kOgg);
+  (void)call(f.table, "save_songs",
+             {{"songs",
+               {{{"id", "s1"},
+                 {"title", "Canción"},
+                 {"parts", {{{"name", "v1"}, {"lines", {"a"}}}}},
+                 {"recordingSource", {{"path", (f.app.root() / "ensayo.ogg").string()}}}}}}});
+  std::string verses;
+  for (int i = 0; i < 200; ++i) verses += "<line>Santo, santo, santo</line>\n";
+  const fs::path target = f.app.root() / "cantos.zip";
+  const json files = {{{"name", "Canción ñ.xml"}, {"text", verses}},
+                      {{"name", "Canción ñ.ogg"}, {"recordingOf", "s1"}}};
+  EXPECT_EQ(json_of(call(f.table, "export_songs", {{"path", target.string()}, {"files", files}})), target.string());
+  int error = 0;
+  zip_t* za = zip_open(target.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
+  ASSERT_NE(za, nullptr) << error;
+  zip_stat_t st;
+  ASSERT_EQ(zip_stat(za, "Canción ñ.xml", ZIP_FL_ENC_STRICT, &st), 0) << zip_strerror(za);
+  EXPECT_EQ(st.comp_method, ZIP_CM_DEFLATE);
+  EXPECT_LT(st.comp_size, st.size / 4);
+  ASSERT_EQ(zip_stat(za, "Canción ñ.ogg", ZIP_FL_ENC_STRICT, &st), 0) << zip_strerror(za);
+  EXPECT_EQ(st.comp_method, ZIP_CM_STORE);
+  zip_file_t* text = zip_fopen(za, "Canción ñ.xml", 0);
+  ASSERT_NE(text, nullptr);
+  std::string back(verses.size(), '\0');
+  EXPECT_EQ(zip_fread(text, back.data(), back.size()), static_cast<zip_int64_t>(verses.size()));
+  zip_fclose(text);
+  EXPECT_EQ(back, verses);
+  zip_discard(za);
+}
+
+struct ExportFailCase {
+  const char* label;
+  std::function<fs::path(Fixture&)> prepare;  // gives the target
+  json files;
+  std::string text;  // empty: written
+  friend void PrintTo(const ExportFailCase& c, std::ostream* os) { *os << c.label; }
+};
+class SongExport : public ::testing::TestWithParam<ExportFailCase> {};
+
+TEST_P(SongExport, WritesAllOrLeavesTheOlderFile) {
+  Fixture f;
+  write_file(f.app.root() / "ensayo.ogg", kOgg);
+  (void)call(f.table, "save_songs",
+             {{"songs",
+               {{{"id", "s1"},
+                 {"title", "Santo"},
+                 {"parts", {{{"name", "v1"}, {"lines", {"a"}}}}},
+                 {"recordingSource", {{"path", (f.app.root() / "ensayo.ogg").string()}}}}}}});
+  const fs::path target = GetParam().prepare(f);
+  const bool older = fs::exists(target);
+  const std::string before = older ? read_file(target) : "";
+  const auto reply = call(f.table, "export_songs", {{"path", target.string()}, {"files", GetParam().files}});
+  EXPECT_FALSE(fs::exists(target.string() + ".part"));
+  if (GetParam().text.empty()) {
+    EXPECT_EQ(json_of(reply), target.string());
+    int error = 0;
+    zip_t* za = zip_open(target.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
+    ASSERT_NE(za, nullptr) << error;
+    EXPECT_EQ(zip_get_num_entries(za, 0), static_cast<zip_int64_t>(GetParam().files.size()));
+    zip_discard(za);
+    return;
+  }
+  EXPECT_EQ(reply.text, GetParam().text);
+  if (older) {
+    EXPECT_EQ(read_file(target), before);
+  } else {
+    EXPECT_FALSE(fs::exists(target));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SongExport,
+    ::testing::Values(
+        ExportFailCase{
+            "recording_gone_from_the_library",
+            [](Fixture& f) {
+              for (const auto& e : fs::recursive_directory_iterator(f.app.data())) {
+                if (e.path().extension() == ".ogg") fs::remove(e.path());
+              }
+              write_file(f.app.root() / "cantos.zip", "la exportación de ayer");
+              return f.app.root() / "cantos.zip";
+            },
+            json{{{"name", "Santo.xml"}, {"text", "<song/>"}}, {{"name", "Santo.ogg"}, {"recordingOf", "s1"}}},
+            "No se pudo exportar la biblioteca de cantos: no se pudo leer «Santo.ogg»: No such file or "
+            "directory."},
+        ExportFailCase{"folder_missing", [](Fixture& f) { return f.app.root() / "no-hay" / "cantos.zip"; },
+                       json{{{"name", "Santo.xml"}, {"text", "<song/>"}}},
+                       "No se pudo exportar la biblioteca de cantos: No such file or directory."},
+        // An empty library still makes an archive (of nothing) rather than no file at all.
+        ExportFailCase{"nothing_to_export", [](Fixture& f) { return f.app.root() / "cantos.zip"; }, json::array(), ""}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace

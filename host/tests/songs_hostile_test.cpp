@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "songs/export.hpp"
 #include "songs/store.hpp"
 #include "support/files.hpp"
 
@@ -175,6 +176,21 @@ TEST(SongLibraryFullDisk, AnImportThatDoesNotFitLeavesTheLibraryAsItWas) {
             "No se pudo copiar la grabación «ensayo.mp3» en la biblioteca: No space left on device");
   EXPECT_TRUE(tree(store->recordings_dir()).empty());
   EXPECT_EQ(integrity(folder / "cantos.sqlite3"), "ok");
+}
+
+TEST(SongLibraryFullDisk, AnExportThatDoesNotFitLeavesTheOlderFile) {
+  TempDir dir;
+  SmallDisk disk(dir.path() / "disk", "1M");
+  if (!disk.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here: " << disk.why();
+  write_file(dir.path() / "grabacion.mp3", "ID3" + std::string(2 * 1024 * 1024, 'x'));
+  const fs::path target = dir.path() / "disk" / "cantos.zip";
+  write_file(target, "la exportación de ayer");
+  const auto written = s::write_export_zip(
+      target, {{"Santo.xml", "<song/>", std::nullopt}, {"Santo.mp3", std::nullopt, dir.path() / "grabacion.mp3"}});
+  ASSERT_FALSE(written);
+  EXPECT_EQ(s::text_of(written.error()), "No se pudo exportar la biblioteca de cantos: No space left on device.");
+  EXPECT_EQ(read_file(target), "la exportación de ayer");
+  EXPECT_EQ(tree(dir.path() / "disk"), std::set<std::string>{"cantos.zip"});
 }
 
 }  // namespace

@@ -4,8 +4,11 @@
 
 #include <chrono>
 #include <fstream>
+#include <functional>
+#include <ostream>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "songs/recordings.hpp"
 #include "songs/store.hpp"
@@ -174,6 +177,79 @@ TEST(SongStore, CopiesRecordingsInAndRefusesWhatIsNotAudio) {
   EXPECT_EQ(tree(store.recordings_dir()).size(), 2u);
   EXPECT_EQ(titles(store), (std::vector<std::string>{"a", "c"}));
 }
+
+// A recording named by an entry of a ZIP: what the archive holds and how the page names the entry.
+struct ZipEntryCase {
+  const char* label;
+  std::function<void(const fs::path& zip)> make;
+  std::string entry;
+  std::string error;  // empty: copied in
+  friend void PrintTo(const ZipEntryCase& c, std::ostream* os) { *os << c.label; }
+};
+class SongRecordingFromZip : public ::testing::TestWithParam<ZipEntryCase> {};
+
+const std::string kOgg = "OggS" + std::string(4000, 'o');
+
+void zip_of(const fs::path& zip, const std::string& name, bool deflate = false, zip_flags_t flags = ZIP_FL_ENC_GUESS) {
+  ZipWriter w(zip);
+  w.add(name, kOgg, deflate, flags);
+  w.close();
+}
+
+TEST_P(SongRecordingFromZip, IsCopiedInOrRefusedWithItsText) {
+  Library lib;
+  const fs::path zip = lib.dir.path() / "usb" / "lote.zip";
+  fs::create_directories(zip.parent_path());
+  GetParam().make(zip);
+  auto store = lib.open();
+  auto saved = store.save(
+      {incoming(song_json("a", "a", {{"recordingSource", {{"path", zip.string()}, {"entry", GetParam().entry}}}}))});
+  ASSERT_TRUE(saved) << s::text_of(saved.error());
+  if (GetParam().error.empty()) {
+    ASSERT_EQ(saved->saved.size(), 1u) << saved->refused.at(0).error;
+    const auto& recording = *saved->saved[0].recording;
+    EXPECT_EQ(recording.type, "audio/ogg");
+    EXPECT_EQ(read_file(store.recordings_dir() / recording.file), kOgg);
+  } else {
+    ASSERT_EQ(saved->refused.size(), 1u);
+    EXPECT_EQ(saved->refused[0].error, GetParam().error);
+    EXPECT_TRUE(tree(store.recordings_dir()).empty());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SongRecordingFromZip,
+    ::testing::Values(
+        ZipEntryCase{"utf8_name", [](const fs::path& z) { zip_of(z, "voz/canción.ogg", false, ZIP_FL_ENC_UTF_8); },
+                     "voz/canción.ogg", ""},
+        ZipEntryCase{"cp437_name", [](const fs::path& z) { zip_of(z, "voz/canci\xA2n.ogg", false, ZIP_FL_ENC_CP437); },
+                     "voz/canción.ogg", ""},
+        // The page's ZIP reader shows a name without the UTF-8 flag byte for byte (0xA2 is ¢).
+        ZipEntryCase{"cp437_name_as_the_page_shows_it",
+                     [](const fs::path& z) { zip_of(z, "voz/canci\xA2n.ogg", false, ZIP_FL_ENC_CP437); },
+                     "voz/canci\xC2\xA2n.ogg", ""},
+        ZipEntryCase{"deflated", [](const fs::path& z) { zip_of(z, "voz/coro.ogg", true); }, "voz/coro.ogg", ""},
+        ZipEntryCase{"crc_damaged",
+                     [](const fs::path& z) {
+                       zip_of(z, "voz/coro.ogg");
+                       std::string bytes = read_file(z);
+                       bytes[30 + 12 + 2000] ^= 1;  // in the stored data, past the header and the name
+                       write_file(z, bytes);
+                     },
+                     "voz/coro.ogg", "No se pudo leer «voz/coro.ogg»."},
+        ZipEntryCase{"encrypted",
+                     [](const fs::path& z) {
+                       ZipWriter w(z);
+                       w.encrypt(w.add("voz/coro.ogg", kOgg));
+                       w.close();
+                     },
+                     "voz/coro.ogg", "No se pudo leer «voz/coro.ogg» de «lote.zip»."},
+        ZipEntryCase{"not_a_zip", [](const fs::path& z) { write_file(z, "no soy un ZIP"); }, "voz/coro.ogg",
+                     "No se pudo abrir «lote.zip» como ZIP."},
+        // Nobody writes to it: opening it to wait for a writer would hold the import for ever.
+        ZipEntryCase{"fifo_in_place_of_the_zip", [](const fs::path& z) { ASSERT_EQ(::mkfifo(z.c_str(), 0644), 0); },
+                     "voz/coro.ogg", "No se pudo abrir «lote.zip» como ZIP."}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 TEST(SongStore, SniffsTheAudioKinds) {
   const std::vector<std::pair<std::string, std::string>> cases = {

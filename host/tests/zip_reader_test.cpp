@@ -2,18 +2,19 @@
 // encrypted or foreign entries refused with the reader's own texts.
 
 #include <functional>
+#include <optional>
 #include <ostream>
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 
-#include "audio_pack/zip_layout.hpp"
-#include "audio_pack/zip_reader.hpp"
+#include "archive/zip_layout.hpp"
+#include "archive/zip_reader.hpp"
 #include "base/handle.hpp"
 #include "base/text.hpp"
 #include "support/archives.hpp"
 
-namespace dt = orvela::audio_pack::detail;
+namespace dt = orvela::archive;
 using namespace orvela::test;
 
 namespace {
@@ -162,6 +163,41 @@ TEST(ZipReader, TellsLinksFromFiles) {
   ASSERT_TRUE(layout);
   EXPECT_FALSE(dt::is_symlink(layout->entries.at(0)));
   EXPECT_TRUE(dt::is_symlink(layout->entries.at(1)));
+}
+
+TEST(ZipReader, FindsAnEntryByTheNameThePageShows) {
+  TempDir dir;
+  const fs::path zip = dir.path() / "names.zip";
+  ZipWriter w(zip);
+  w.add("voz/canci\xC3\xB3n.ogg", "0", false, ZIP_FL_ENC_UTF_8);
+  w.add("voz/canci\xA2n 2.ogg", "1", false, ZIP_FL_ENC_CP437);  // code page 437, no flag
+  w.add("voz/mac\xC3\xB3.ogg", "2", false, ZIP_FL_ENC_UTF_8);
+  w.add("coro.ogg", "3");
+  w.close();
+  // UTF-8 bytes without the flag, as macOS writes them.
+  std::string bytes = read_file(zip);
+  for (const bool central : {true, false}) {
+    const std::size_t flags = header_of(bytes, "voz/mac\xC3\xB3.ogg", central) + (central ? 8 : 6);
+    put_le16(bytes, flags, static_cast<std::uint16_t>(get_le32(bytes, flags) & 0xF7FF));
+  }
+  write_file(zip, bytes);
+  const orvela::Fd fd(::open(zip.c_str(), O_RDONLY | O_CLOEXEC));
+  auto layout = dt::scan_zip_layout(fd.get());
+  ASSERT_TRUE(layout);
+  ASSERT_FALSE(layout->entries[1].utf8_flag);
+  ASSERT_FALSE(layout->entries[2].utf8_flag);
+  const std::vector<std::pair<std::string, std::optional<std::size_t>>> cases = {
+      {"voz/canci\xC3\xB3n.ogg", 0},
+      {"voz/canci\xC3\xB3n 2.ogg", 1},  // ó, as code page 437 reads 0xA2
+      {"voz/canci\xC2\xA2n 2.ogg", 1},  // ¢, as Latin-1 reads it: the page's reader
+      {"voz/mac\xC3\xB3.ogg", 2},
+      {"voz/mac\xC3\x83\xC2\xB3.ogg", 2},  // the same bytes as Latin-1
+      {"coro.ogg", 3},
+      {"Coro.ogg", std::nullopt},
+      {"voz/canci\xC3\x83\xC2\xB3n.ogg", std::nullopt},  // a flagged name reads one way only
+      {"voz", std::nullopt},
+  };
+  for (const auto& [name, index] : cases) EXPECT_EQ(dt::find_entry(*layout, name), index) << name;
 }
 
 TEST(Cp437, AsciiStaysAndTheHighHalfBecomesItsCharacters) {

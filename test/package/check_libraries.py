@@ -68,15 +68,15 @@ SONAMES = {
 REFUSED = {
     "libicuuc.so.72": "ICU: libicuuc.so.72, libicuuc.so.76, libicuuc.so.74",
     "libicui18n.so.72": "ICU: libicui18n.so.72, libicui18n.so.76, libicui18n.so.74",
+    # ZIPs are read and written by the program's own code on zlib (host/src/archive).
+    "libzip.so.4": "libzip: libzip.so.4, libzip.so.5, libzip.so.4",
+    "libzip.so.5": "libzip: libzip.so.4, libzip.so.5, libzip.so.4",
 }
 
 # Linked today although a release lacks them, each with the package per release (None where the
 # release ships another soname) and what still needs it. Reported on every run; the package does
-# not install on that release until the entry is gone. Archives of tracks are read without libzip;
-# the own songs' ZIP import and export still use it, and Debian 13 ships libzip.so.5 (libzip5).
-PENDING = {
-    "libzip.so.4": (("libzip4", None, "libzip4t64"), "the own songs' ZIP import and export (host/src/songs)"),
-}
+# not install on that release until the entry is gone.
+PENDING = {}
 
 # Needed at run time though no linker sees them: the MP3 decoder and the sound output that
 # WebKit's media player loads.

@@ -17,10 +17,10 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include "archive/zip_layout.hpp"
+#include "archive/zip_reader.hpp"
 #include "audio_pack/audio_pack.hpp"
 #include "audio_pack/detail.hpp"
-#include "audio_pack/zip_layout.hpp"
-#include "audio_pack/zip_reader.hpp"
 #include "base/handle.hpp"
 #include "base/text.hpp"
 
@@ -31,7 +31,7 @@ namespace {
 constexpr std::size_t kCopyBuffer = 8192;
 constexpr auto kExtractThrottle = std::chrono::milliseconds(120);
 
-using detail::EntryReader;
+using archive::EntryReader;
 
 std::vector<std::string_view> split_parts(std::string_view name, std::string_view separators) {
   std::vector<std::string_view> parts;
@@ -204,18 +204,18 @@ void remove_stale_temporaries(const fs::path& library_dir) {
 
 // The entry's name as text: flagged names are UTF-8; unflagged ones that read as UTF-8 are
 // taken so (macOS writes them without the flag, decomposed), the rest is code page 437.
-std::string entry_name_text(const detail::RawEntry& raw) {
+std::string entry_name_text(const archive::RawEntry& raw) {
   if (raw.utf8_flag) return raw.name;
   if (is_valid_utf8(raw.name)) return detail::nfc(raw.name);
-  return detail::cp437_to_utf8(raw.name);
+  return archive::cp437_to_utf8(raw.name);
 }
 
 // The archive's directory once it holds nothing that cannot be read.
-std::expected<detail::ZipLayout, Failure> open_checked(const Fd& zip) {
-  auto layout = detail::scan_zip_layout(zip.get());
+std::expected<archive::ZipLayout, Failure> open_checked(const Fd& zip) {
+  auto layout = archive::scan_zip_layout(zip.get());
   if (!layout) return std::unexpected(Failure{Fault::zip_invalid, {}, std::move(layout.error().reason)});
-  for (const detail::RawEntry& raw : layout->entries) {
-    if (raw.method == detail::kMethodDeflate64) return std::unexpected(Failure{Fault::zip_deflate64});
+  for (const archive::RawEntry& raw : layout->entries) {
+    if (raw.method == archive::kMethodDeflate64) return std::unexpected(Failure{Fault::zip_deflate64});
   }
   return std::move(*layout);
 }
@@ -254,17 +254,17 @@ struct ExtractPlan {
   std::optional<fs::path> first_destination;
 };
 
-ExtractPlan plan_extraction(const std::vector<detail::RawEntry>& entries, const fs::path& library_dir) {
+ExtractPlan plan_extraction(const std::vector<archive::RawEntry>& entries, const fs::path& library_dir) {
   ExtractPlan plan;
   plan.targets.resize(entries.size());
   for (std::uint64_t index = 0; index < entries.size(); ++index) {
-    const detail::RawEntry& raw = entries[index];
+    const archive::RawEntry& raw = entries[index];
     if (raw.name.find('\0') != std::string::npos) continue;
     const std::string name = entry_name_text(raw);
     const bool backslash_separates = !raw.utf8_flag && name.find('/') == std::string::npos;
     const auto placement = place_entry(name, backslash_separates);
     // A link entry would be written as a file holding its target's name; it is no track.
-    if (!placement || detail::is_symlink(raw)) continue;
+    if (!placement || archive::is_symlink(raw)) continue;
     auto target = target_of(library_dir, *placement, index);
     if (!target) continue;
     plan.declared_total = raw.size > UINT64_MAX - plan.declared_total ? UINT64_MAX : plan.declared_total + raw.size;
@@ -310,7 +310,7 @@ struct WrittenTrack {
 };
 
 // Writes one entry to its temporary file.
-std::expected<WrittenTrack, Failure> write_track(EntryReader entry, const detail::RawEntry& raw, std::uint64_t index,
+std::expected<WrittenTrack, Failure> write_track(EntryReader entry, const archive::RawEntry& raw, std::uint64_t index,
                                                  const Target& target) {
   Fd out(::open(target.temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666));
   if (!out) {
@@ -405,7 +405,7 @@ std::expected<void, Failure> extract_archive(AppHandle& app, Fd zip, const fs::p
                                              const ExtractOptions& options) {
   auto checked = open_checked(zip);
   if (!checked) return std::unexpected(checked.error());
-  const detail::ZipLayout& layout = *checked;
+  const archive::ZipLayout& layout = *checked;
   const ExtractPlan plan = plan_extraction(layout.entries, library_dir);
   if (auto room = check_room(library_dir, plan, options.free_space_reserve); !room) return room;
   if (audio_task_cancelled()) return std::unexpected(Failure{Fault::cancelled});
@@ -434,11 +434,11 @@ std::expected<void, Failure> extract_archive(AppHandle& app, Fd zip, const fs::p
   for (std::uint64_t index = 0; index < entries; ++index) {
     if (audio_task_cancelled()) return stop(Failure{Fault::cancelled});
     // Every entry is opened, track or not, so that a damaged one fails the import.
-    auto entry = detail::open_entry(zip.get(), layout, index);
+    auto entry = archive::open_entry(zip.get(), layout, index);
     if (!entry) return stop(entry_read_error(index, std::move(entry.error())));
     const std::optional<Target>& target = plan.targets[index];
     if (!target) continue;
-    const detail::RawEntry& raw = layout.entries[index];
+    const archive::RawEntry& raw = layout.entries[index];
     auto written = write_track(std::move(*entry), raw, index, *target);
     if (!written) return stop(std::move(written.error()));
     pending.add(std::move(*written), raw.size);

@@ -2,16 +2,36 @@
 
 #include <cerrno>
 #include <set>
+#include <system_error>
 
-#include <zip.h>
+#include <fcntl.h>
+#include <unistd.h>
 
+#include "archive/zip_writer.hpp"
+#include "base/handle.hpp"
 #include "base/text.hpp"
+#include "songs/recordings.hpp"
 
 namespace orvela::songs {
 
 namespace {
 
 Failure failure(const std::string& why) { return Failure(Fault::export_unwritable, {}, why); }
+
+std::expected<void, std::string> write_entries(int fd, const std::vector<ExportFile>& files) {
+  archive::ZipWriter zip(fd);
+  for (const auto& f : files) {
+    if (f.text) {
+      if (auto added = zip.add(f.name, *f.text, true); !added) return added;
+      continue;
+    }
+    auto recording = open_recording(f.file->parent_path(), f.file->filename());
+    if (!recording) return std::unexpected("no se pudo leer «" + f.name + "»: " + recording.error().detail);
+    // Audio does not shrink: stored, it is written at the speed of the disk.
+    if (auto added = zip.add_file(f.name, recording->fd.get(), recording->size); !added) return added;
+  }
+  return zip.finish();
+}
 
 }  // namespace
 
@@ -28,36 +48,17 @@ std::expected<void, Failure> write_export_zip(const fs::path& target, const std:
     }
   }
   const fs::path part(target.string() + ".part");
-  int error = 0;
-  zip_t* za = zip_open(part.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-  if (za == nullptr) {
-    zip_error_t ze;
-    zip_error_init_with_code(&ze, error);
-    const std::string why = zip_error_strerror(&ze);
-    zip_error_fini(&ze);
-    return std::unexpected(failure(why));
-  }
-  const auto give_up = [&](const std::string& why) {
-    zip_discard(za);
-    std::error_code ec;
-    fs::remove(part, ec);
-    return std::unexpected(failure(why));
-  };
-  for (const auto& f : files) {
-    // The texts stay alive in `files` until zip_close has read them.
-    zip_source_t* source =
-        f.text ? zip_source_buffer(za, f.text->data(), f.text->size(), 0) : zip_source_file(za, f.file->c_str(), 0, -1);
-    if (source == nullptr) return give_up(zip_strerror(za));
-    const zip_int64_t index = zip_file_add(za, f.name.c_str(), source, ZIP_FL_ENC_UTF_8);
-    if (index < 0) {
-      zip_source_free(source);
-      return give_up(zip_strerror(za));
-    }
-    // Audio does not shrink: stored, it is written at the speed of the disk.
-    if (f.file) zip_set_file_compression(za, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0);
-  }
-  if (zip_close(za) != 0) return give_up(zip_strerror(za));
   std::error_code ec;
+  Fd out(::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666));
+  if (!out) return std::unexpected(failure(std::system_category().message(errno)));
+  auto written = write_entries(out.get(), files);
+  // On the device before it takes the name: a copy taken right away is whole.
+  if (written && ::fsync(out.get()) != 0) written = std::unexpected(std::system_category().message(errno));
+  if (close_now(out) != 0 && written) written = std::unexpected(std::system_category().message(errno));
+  if (!written) {
+    fs::remove(part, ec);
+    return std::unexpected(failure(written.error()));
+  }
   fs::rename(part, target, ec);
   if (ec) {
     fs::remove(part, ec);

@@ -9,17 +9,15 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zip.h>
 
+#include "archive/zip_layout.hpp"
+#include "archive/zip_reader.hpp"
 #include "base/handle.hpp"
 #include "base/text.hpp"
 
 namespace orvela::songs {
 
 namespace {
-
-using Archive = Handle<zip_t*, zip_discard>;
-using Entry = Handle<zip_file_t*, zip_fclose>;
 
 constexpr std::size_t kHead = 16;
 
@@ -136,17 +134,21 @@ std::expected<StagedRecording, Failure> stage_file(const fs::path& path, const f
 std::expected<StagedRecording, Failure> stage_entry(const fs::path& zip, const std::string& entry,
                                                     const fs::path& folder, const std::string& song_id) {
   const std::string zip_name = zip.filename();
-  int error = 0;
-  const Archive archive(zip_open(zip.c_str(), ZIP_RDONLY, &error));
-  if (!archive) return std::unexpected(Failure(Fault::zip_unopenable, zip_name));
-  const zip_int64_t index = zip_name_locate(archive.get(), entry.c_str(), ZIP_FL_ENC_GUESS);
-  if (index < 0) return std::unexpected(Failure(Fault::entry_missing, entry, zip_name));
-  const Entry file(zip_fopen_index(archive.get(), static_cast<zip_uint64_t>(index), 0));
-  if (!file) return std::unexpected(Failure(Fault::entry_unreadable, entry, zip_name));
-  zip_file_t* zf = file.get();
+  auto file = open_regular(zip);
+  if (!file) return std::unexpected(Failure(Fault::zip_unopenable, zip_name));
+  const int fd = file->fd.get();
+  const auto layout = archive::scan_zip_layout(fd);
+  if (!layout) return std::unexpected(Failure(Fault::zip_unopenable, zip_name));
+  const auto index = archive::find_entry(*layout, entry);
+  if (!index) return std::unexpected(Failure(Fault::entry_missing, entry, zip_name));
+  auto reader = archive::open_entry(fd, *layout, *index);
+  if (!reader) return std::unexpected(Failure(Fault::entry_unreadable, entry, zip_name));
   return stage_stream(
-      [zf](std::uint8_t* buffer, std::size_t size) -> std::int64_t { return zip_fread(zf, buffer, size); }, entry,
-      folder, song_id);
+      [&reader](std::uint8_t* buffer, std::size_t size) -> std::int64_t {
+        auto n = reader->read(std::span(reinterpret_cast<char*>(buffer), size));
+        return n ? static_cast<std::int64_t>(*n) : -1;
+      },
+      entry, folder, song_id);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "audio_pack/zip_layout.hpp"
+#include "archive/zip_layout.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace orvela::audio_pack::detail {
+namespace orvela::archive {
 
 namespace {
 
@@ -227,4 +227,4 @@ std::expected<ZipLayout, LayoutFailure> scan_zip_layout(int fd) {
   return layout;
 }
 
-}  // namespace orvela::audio_pack::detail
+}  // namespace orvela::archive

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace orvela::audio_pack::detail {
+namespace orvela::archive {
 
 struct RawEntry {
   std::string name;         // the stored bytes, NUL included
@@ -40,4 +40,4 @@ std::expected<ZipLayout, LayoutFailure> scan_zip_layout(int fd);
 
 inline constexpr std::uint16_t kMethodDeflate64 = 9;
 
-}  // namespace orvela::audio_pack::detail
+}  // namespace orvela::archive

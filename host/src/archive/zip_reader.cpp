@@ -1,17 +1,16 @@
-#include "audio_pack/zip_reader.hpp"
+#include "archive/zip_reader.hpp"
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <system_error>
 #include <utility>
 
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
-#include "audio_pack/detail.hpp"
-
-namespace orvela::audio_pack::detail {
+namespace orvela::archive {
 
 namespace {
 
@@ -36,7 +35,7 @@ std::expected<std::size_t, std::string> read_at(int fd, std::uint64_t offset, un
   while (done < size) {
     const ssize_t n = ::pread(fd, out + done, size - done, static_cast<off_t>(offset + done));
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return std::unexpected(system_error_text(errno));
+    if (n < 0) return std::unexpected(std::system_category().message(errno));
     if (n == 0) break;
     done += static_cast<std::size_t>(n);
   }
@@ -210,8 +209,22 @@ std::string cp437_to_utf8(std::string_view bytes) {
   return out;
 }
 
+std::optional<std::size_t> find_entry(const ZipLayout& layout, std::string_view name) {
+  const auto latin1 = [](std::string_view bytes) {
+    std::string out;
+    for (const char c : bytes) append_utf8(out, static_cast<char16_t>(static_cast<unsigned char>(c)));
+    return out;
+  };
+  for (std::size_t i = 0; i < layout.entries.size(); ++i) {
+    const RawEntry& e = layout.entries[i];
+    if (e.name == name) return i;
+    if (!e.utf8_flag && (cp437_to_utf8(e.name) == name || latin1(e.name) == name)) return i;
+  }
+  return std::nullopt;
+}
+
 bool is_symlink(const RawEntry& entry) {
   return (entry.made_by >> 8) == kUnixMadeBy && ((entry.external_attributes >> 16) & S_IFMT) == S_IFLNK;
 }
 
-}  // namespace orvela::audio_pack::detail
+}  // namespace orvela::archive

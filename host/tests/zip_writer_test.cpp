@@ -263,11 +263,12 @@ INSTANTIATE_TEST_SUITE_P(
                     0,
                     true},
         ArchiveCase{"zip64_count_only", [] { return numbered(2); }, {ar::Zip64Limits{}.field, 2}, 0, true},
+        ArchiveCase{"classic_below_the_count", [] { return numbered(2); }, {ar::Zip64Limits{}.field, 3}, 0, false},
         ArchiveCase{"zip64_past_4_gib", [] { return numbered(3); }, {}, 4 * kGiB + 7, true},
+        ArchiveCase{"classic_just_under_4_gib", [] { return numbered(1); }, {}, 4 * kGiB - 200, false},
         // The entry's offset still fits the classic field, the directory's does not.
         ArchiveCase{"directory_past_4_gib", [] { return numbered(1); }, {}, 4 * kGiB - 20, true},
         ArchiveCase{"entry_at_the_marker_offset", [] { return numbered(1); }, {}, 0xFFFFFFFF, true},
-        ArchiveCase{"classic_65534_entries", [] { return numbered(65'534); }, {}, 0, false},
         ArchiveCase{"zip64_65535_entries", [] { return numbered(65'535); }, {}, 0, true}),
     [](const auto& info) { return std::string(info.param.label); });
 

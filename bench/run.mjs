@@ -109,6 +109,12 @@ function measure() {
       'the same songs read and checked, nothing stored', 'BM_ReadThousandSongs')
   })
 
+  step('own songs export', () => {
+    const s = hostBench('archive_bench', '.')
+    hostRow(s, 'Own songs (host)', 'export ZIP: 1,000 song files deflated and 20 recordings of 5 MB stored, our writer',
+      'BM_ExportOurWriter', 'libzip writing the same files the same way', 'BM_ExportLibzip')
+  })
+
   step('bridge in the real window', () => run('node', ['bench/bridge-bench.mjs']))
   step('highlight lag in the real window', () => run('node', ['bench/highlight-lag.mjs']))
   step('cold start', () => run('node', ['bench/cold-start.mjs'], { RUNS: process.env.RUNS ?? '11' }))

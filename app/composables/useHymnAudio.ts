@@ -112,8 +112,9 @@ interface Warm {
   rest: () => void
 }
 
-// A track kept waiting this long starts over, still muted, so that its start stays near.
-const WARM_LOOP_S = 20
+// How long a track read ahead plays muted at most: one still waiting then rests, paused at its
+// start, where it has long settled by the time its page opens.
+const WARM_PLAY_S = 20
 
 /**
  * A track read ahead plays muted until its page opens, then sounds from its start. Measured in the
@@ -123,25 +124,35 @@ const WARM_LOOP_S = 20
  * as soon as the seek is done, and plays on smoothly while the page is drawn.
  */
 function warm(el: HTMLAudioElement): Warm {
-  const loop = () => {
-    if (el.currentTime > WARM_LOOP_S) el.currentTime = 0
+  let state: 'muted' | 'resting' | 'over' = 'muted'
+  const settle = () => {
+    el.pause()
+    if (el.currentTime > 0) el.currentTime = 0
+    el.muted = false
   }
-  el.addEventListener('timeupdate', loop)
+  const waitedLong = () => {
+    if (el.currentTime <= WARM_PLAY_S) return
+    el.removeEventListener('timeupdate', waitedLong)
+    state = 'resting'
+    settle()
+  }
+  el.addEventListener('timeupdate', waitedLong)
   el.muted = true
   el.play().catch(() => {})
-  let over = false
+  /** Ends the wait; the state it was in. */
   const end = () => {
-    const first = !over
-    over = true
-    el.removeEventListener('timeupdate', loop)
-    return first
+    const was = state
+    state = 'over'
+    el.removeEventListener('timeupdate', waitedLong)
+    return was
   }
   return {
     sound() {
-      if (!end()) return
+      const was = end()
+      if (was === 'over') return
       // Unmuted once back at the start: what the track was playing when the seek was asked for
       // still reached the speakers for a few milliseconds, then broke off while the seek was done.
-      if (el.currentTime > 0) {
+      if (was === 'muted' && el.currentTime > 0) {
         el.addEventListener('seeked', () => { el.muted = false }, { once: true })
         el.currentTime = 0
       }
@@ -152,10 +163,7 @@ function warm(el: HTMLAudioElement): Warm {
       if (el.paused) el.play().catch(() => {})
     },
     rest() {
-      if (!end()) return
-      el.pause()
-      if (el.currentTime > 0) el.currentTime = 0
-      el.muted = false
+      if (end() === 'muted') settle()
     },
   }
 }

@@ -166,14 +166,20 @@ describe('a track read ahead from the list', () => {
     expect(alive()).toEqual([loaded])
   })
 
-  it('starts over, still muted, when it waits long, so that its start stays near', async () => {
+  it('rests paused at its start, unmuted, once it has waited long, and plays from there when its page opens', async () => {
     useHymnAudio().readAhead(hymn, 'cantado')
     await settle()
     const el = playerElement()
     el.currentTime = 21
     el.dispatchEvent(new Event('timeupdate'))
+    expect(HTMLMediaElement.prototype.pause).toHaveBeenCalled()
     expect(el.currentTime).toBe(0)
-    expect(el.muted).toBe(true)
+    expect(el.muted).toBe(false)
+    const play = vi.mocked(HTMLMediaElement.prototype.play)
+    play.mockClear()
+    expect(playAhead(`/online/${hymn.id}`, plays('cantado'))).toBe(true)
+    expect(play).toHaveBeenCalledTimes(1)
+    expect(el.muted).toBe(false)
   })
 
   it('is taken over paused at its start, and unmuted, by the player of a page that keeps it silent', async () => {

@@ -32,6 +32,8 @@ export interface LivePlayer {
   playing: Ref<boolean>
   ended: Ref<boolean>
   loadError: Ref<boolean>
+  /** The track cannot sound on this machine (no MP3 decoder): the parts are stepped by hand. */
+  silent?: () => boolean
   showLyrics: Ref<boolean>
   seek: (time: number) => void
   setPlaying: (value: boolean) => void
@@ -46,7 +48,8 @@ export function useLiveStage(player: LivePlayer) {
   const live = ref<LiveState>({ ...INITIAL_LIVE_STATE })
   const helpOpen = ref(false)
 
-  const hasAudio = computed(() => !settings.lyricsOnly.value && !player.loadError.value && player.item().audio !== null)
+  const hasAudio = computed(() => !settings.lyricsOnly.value && !player.loadError.value && !player.silent?.()
+    && player.item().audio !== null)
   const untimed = computed(() => !isTimed(player.item()))
   const steps = computed(() => player.item().steps)
   const context = (): LiveContext => ({

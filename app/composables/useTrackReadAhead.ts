@@ -5,9 +5,11 @@
 import { onBeforeUnmount, watch } from 'vue'
 import { preloadPayload, preloadRouteComponents } from '#imports'
 import type { ListedHymn } from '~/utils/hymnList'
+import { tracksDecode } from '~/utils/mediaSupport'
 import { hymnPlayItem } from '~/utils/pagePlay'
 import { hymnPath } from '~/utils/routes'
 import { useHymnAudio } from './useHymnAudio'
+import { useMediaSupport } from './useMediaSupport'
 import { usePagePlay } from './usePagePlay'
 
 const READ_AHEAD_PAUSE_MS = 120
@@ -20,6 +22,7 @@ export function useTrackReadAhead(options: {
 }) {
   const { readAhead } = useHymnAudio()
   const { playOf } = usePagePlay()
+  const media = useMediaSupport()
   let timer: ReturnType<typeof setTimeout> | undefined
 
   const renditionOf = (hymn: ListedHymn | null | undefined) =>
@@ -32,7 +35,8 @@ export function useTrackReadAhead(options: {
       return
     }
     timer = setTimeout(() => {
-      readAhead(hymn, rendition)
+      // A track this machine cannot decode is not read for nothing.
+      readAhead(tracksDecode(media.value) ? hymn : null, rendition)
       // The hymn page's code and data too, so Enter only has to draw it.
       const path = hymnPath(hymn.id)
       void preloadRouteComponents(path)

@@ -18,6 +18,12 @@ export function trackLength(elementDuration: number, cues?: readonly WordCue[] |
   }
   return lastEnd
 }
+/**
+ * How long a track that should play may stand still (not even read its start) before its load
+ * counts as failed: the page then says so and offers to try again.
+ */
+export const LOAD_GIVE_UP_MS = 20_000
+
 /** How long the clock may stand still while the track should play before it counts as waiting. */
 export const STILL_CLOCK_MS = 600
 

@@ -50,8 +50,10 @@ async function start(env) {
 
 const mediaNotice = app => app.waitFor(() => document.querySelector('[data-testid=media-notice]')?.textContent.trim(), { timeout: 30_000 })
 
-test('no sound server: the track plays silently, the words follow its clock, and the operator is told', async () => {
-  const app = await start({ PULSE_SERVER: 'unix:/nonexistent/pulse.sock' })
+test('no sound server: the track plays silently, the words follow its clock, and the operator is told until one starts', async () => {
+  // Where a sound server will listen, later.
+  const later = join(makeXdg().root, 'sound')
+  const app = await start({ PULSE_SERVER: `unix:${join(later, 'pulse.sock')}` })
   assert.equal(await mediaNotice(app), NO_OUTPUT)
   // Hymn 219's first part starts at 8 s: the stage gets there by the track's own clock.
   const lit = await app.waitFor(() => document.querySelector('[data-testid=stage-screen] .lyric-word--current')?.textContent.trim(), { timeout: 30_000 })
@@ -60,6 +62,9 @@ test('no sound server: the track plays silently, the words follow its clock, and
   assert.ok(state.playing && state.time >= 8, JSON.stringify(state))
   assert.equal(state.pill, false, 'nothing waits for the track')
   await app.screenshot(join(SHOTS, 'no-output.png'))
+  // The sound server comes up (a session starting late, a USB headset plugged in): the notice goes.
+  sounds.push(await startSoundServer(later))
+  await app.waitFor(() => !document.querySelector('[data-testid=media-notice]'), { timeout: 30_000 })
 })
 
 test('no MP3 decoder: nothing loads, the operator is told what to install, the parts are stepped by hand', async () => {

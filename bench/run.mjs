@@ -118,6 +118,7 @@ function measure() {
   step('bridge in the real window', () => run('node', ['bench/bridge-bench.mjs']))
   step('highlight lag in the real window', () => run('node', ['bench/highlight-lag.mjs']))
   step('cold start', () => run('node', ['bench/cold-start.mjs'], { RUNS: process.env.RUNS ?? '11' }))
+  step('crash recovery', () => run('node', ['bench/crash-recovery.mjs'], { RUNS: process.env.RUNS_CRASH ?? '5' }))
   step('Enter to playing', () => run('node', ['bench/enter-to-play.mjs']))
   step('memory', () => run('node', ['bench/memory.mjs'], { RUNS: process.env.RUNS_MEMORY ?? '3' }))
   step('projection', () => run('node', ['bench/projection.mjs'], { RUNS: process.env.RUNS_PROJECTION ?? '3' }))

@@ -62,10 +62,11 @@ export async function readInParts(read: PartReader, options: { type: string, lim
         break
       }
       if (part.bytes.length === 0) break
-      parts.push(new Blob([part.bytes as Uint8Array<ArrayBuffer>]))
+      parts.push(new Blob([part.bytes as Uint8Array<ArrayBuffer>], { type }))
       at += part.bytes.length
     } while (at < size)
-    if (!replaced) return new Blob(parts, { type })
+    // A track of one part (most are) is that part itself, as a track read whole was.
+    if (!replaced) return parts.length === 1 ? parts[0]! : new Blob(parts, { type })
     if (attempt > 0) throw new Error('La pista local cambió mientras se leía.')
   }
 }

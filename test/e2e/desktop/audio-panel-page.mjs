@@ -64,9 +64,7 @@ export async function panelWhen(app, check, timeout = 120_000) {
 
 /** A real pointer click, through WebDriver. */
 export async function click(app, selector) {
-  const element = await app.sessionRequest('POST', '/element', { using: 'css selector', value: selector })
-  const id = Object.values(element)[0]
-  await app.sessionRequest('POST', `/element/${id}/click`, {})
+  await app.click(selector)
 }
 
 /** Two clicks in one turn of the page, before it has had a chance to redraw the button as disabled. */

@@ -11,6 +11,23 @@ export const ROOT = resolve(import.meta.dirname, '../../..')
 export const APP_BINARY = process.env.ORVELA_E2E_BINARY ?? join(ROOT, 'host/build-e2e/landing_orvela')
 
 const sleep = ms => new Promise(r => setTimeout(r, ms))
+// How long an element may take to appear before a lookup fails.
+const ELEMENT_WAIT_MS = 30_000
+
+/**
+ * Resolves with `check`'s first truthy answer (it may be async), asked every `interval` ms; fails
+ * naming `what` once `timeout` has passed. For what happens outside the page (files, processes,
+ * servers); the page's own conditions go through Desktop.waitFor.
+ */
+export async function until(check, what, { timeout = 30_000, interval = 50 } = {}) {
+  const end = Date.now() + timeout
+  for (;;) {
+    const value = await check()
+    if (value) return value
+    if (Date.now() > end) throw new Error(`timed out waiting until ${what}`)
+    await sleep(interval)
+  }
+}
 
 // Test files run side by side: a display number is claimed with a file made exclusively (its
 // holder's PID inside) before any X server is started on it, or two starts at the same moment
@@ -97,7 +114,7 @@ export class Desktop {
     }
     else {
       this.spawn('Xvfb', [this.display, '-screen', '0', '1600x900x24', '-nolisten', 'tcp'])
-      for (let i = 0; i < 100 && !existsSync(`/tmp/.X11-unix/X${display}`); i++) await sleep(50)
+      await until(() => existsSync(`/tmp/.X11-unix/X${display}`), 'Xvfb listens')
     }
 
     // A private session bus; its address goes to the app through the environment.
@@ -120,13 +137,7 @@ export class Desktop {
     }
     this.port = await freePort()
     this.spawn('WebKitWebDriver', [`--port=${this.port}`], { env: this.env })
-    for (let i = 0; i < 100; i++) {
-      try {
-        await fetch(`http://127.0.0.1:${this.port}/status`)
-        break
-      }
-      catch { await sleep(100) }
-    }
+    await until(() => fetch(`http://127.0.0.1:${this.port}/status`).then(() => true, () => false), 'WebKitWebDriver answers')
   }
 
   /** Starts the program (or another WebKitGTK program with WebDriver support) under WebDriver. */
@@ -139,8 +150,32 @@ export class Desktop {
       },
     })
     this.session = session.sessionId
-    await this.sessionRequest('POST', '/timeouts', { script: 300_000 })
+    // An element looked up is waited for: on a busy machine the page may not have drawn it yet.
+    await this.sessionRequest('POST', '/timeouts', { script: 300_000, implicit: ELEMENT_WAIT_MS })
     return this
+  }
+
+  /** The WebDriver id of the element, once it is there (`using`: 'css selector' or 'xpath'). */
+  async find(value, using = 'css selector') {
+    return Object.values(await this.sessionRequest('POST', '/element', { using, value }))[0]
+  }
+
+  /**
+   * A real pointer click on the element, once it is there and can take it: an element the page
+   * draws anew between the lookup and the click is looked up again.
+   */
+  async click(value, using = 'css selector') {
+    const end = Date.now() + ELEMENT_WAIT_MS
+    for (;;) {
+      try {
+        await this.sessionRequest('POST', `/element/${await this.find(value, using)}/click`, {})
+        return
+      }
+      catch (error) {
+        if (Date.now() > end || !/stale element|not interactable|click intercepted/.test(String(error.message))) throw error
+        await sleep(100)
+      }
+    }
   }
 
   spawn(cmd, args, opts = {}) {

@@ -7,6 +7,7 @@ import { createServer } from 'node:http'
 import { existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs'
 import { join } from 'node:path'
 import { writeZip } from '../../../scripts/e2e/pack-fixtures.mjs'
+import { until } from './driver.mjs'
 import { openWithPacks, tinyTrack } from './pack-window.mjs'
 
 const SHOTS = process.env.ORVELA_E2E_SHOTS ?? '/tmp/orvela-hostile-tasks'
@@ -49,8 +50,7 @@ test('a download from a silent server is cancelled and the next import works', a
     return true
   }, url)
   assert.ok(started.ok, JSON.stringify(started))
-  const deadline = Date.now() + 15_000
-  while (requests.length === 0 && Date.now() < deadline) await new Promise(r => setTimeout(r, 50))
+  await until(() => requests.length > 0, 'the silent server is asked')
   assert.deepEqual(requests, ['GET /orvela-audios.zip'])
 
   const busy = await invoke('import_audio_zip', { zipPath: join(packs, 'good.zip') })

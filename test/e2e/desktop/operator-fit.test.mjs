@@ -128,6 +128,7 @@ for (const screen of SCREENS) {
 
     test('the console: the list beside "En vivo" and "Vista previa", every control on screen, none over another', async () => {
       // Opened on the hymn's page, the projection takes that hymn live and the window becomes the console.
+      await app.waitFor(() => !!document.querySelector('[data-testid=projection-toggle]'))
       await app.run(() => document.querySelector('[data-testid=projection-toggle]').click())
       await app.waitFor(() => location.pathname === '/online' && !!document.querySelector('[data-testid=console-live-parts]'))
       await app.run(() => document.querySelector('#searchHymn').focus())

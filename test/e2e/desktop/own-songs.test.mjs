@@ -10,7 +10,7 @@ import { execFileSync } from 'node:child_process'
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs'
 import { join } from 'node:path'
 import { strToU8, zipSync } from 'fflate'
-import { Desktop, makeXdg } from './driver.mjs'
+import { Desktop, makeXdg, until } from './driver.mjs'
 import { sampleStage, startSoundServer } from './rehearsal-page.mjs'
 
 const SHOTS = process.env.ORVELA_E2E_SHOTS ?? '/tmp/orvela-own-songs'
@@ -62,13 +62,11 @@ async function startProgram(openPath) {
 
 /** Clicks the button (or link) whose text is `label`, as the user would. */
 async function clickText(label) {
-  const found = await app.sessionRequest('POST', '/element', { using: 'xpath', value: `//*[self::button or self::a][normalize-space(.)='${label}']` })
-  await app.sessionRequest('POST', `/element/${Object.values(found)[0]}/click`, {})
+  await app.click(`//*[self::button or self::a][normalize-space(.)='${label}']`, 'xpath')
 }
 /** Opens a song of the list in the editor by its title. */
 async function clickSong(title) {
-  const found = await app.sessionRequest('POST', '/element', { using: 'xpath', value: `//ul[@aria-label='Cantos propios']//button[.//span[normalize-space(.)='${title}']]` })
-  await app.sessionRequest('POST', `/element/${Object.values(found)[0]}/click`, {})
+  await app.click(`//ul[@aria-label='Cantos propios']//button[.//span[normalize-space(.)='${title}']]`, 'xpath')
 }
 async function typeInto(css, text) {
   const found = await app.sessionRequest('POST', '/element', { using: 'css selector', value: css })
@@ -232,8 +230,7 @@ test('an own song is projected on the wall as a hymn is, its sung word lit there
   app = await new Desktop({ xdg, twoScreens: true, env: { PULSE_SERVER: sound.address } }).start()
   await app.waitFor(() => location.pathname === '/online' && !!document.querySelector('[data-testid=projection-toggle]') && !!document.querySelector('#__nuxt')?.__vue_app__, { timeout: 60_000 })
   const operator = await app.sessionRequest('GET', '/window')
-  const found = await app.sessionRequest('POST', '/element', { using: 'css selector', value: '[data-testid=projection-toggle]' })
-  await app.sessionRequest('POST', `/element/${Object.values(found)[0]}/click`, {})
+  await app.click('[data-testid=projection-toggle]')
   const wall = async (fn) => {
     const other = (await app.sessionRequest('GET', '/window/handles')).find(h => h !== operator)
     if (!other) return null
@@ -244,21 +241,16 @@ test('an own song is projected on the wall as a hymn is, its sung word lit there
     }
     finally { await app.sessionRequest('POST', '/window', { handle: operator }) }
   }
-  for (let i = 0; i < 100 && !(await wall(() => location.pathname)); i++) await sleep(100)
+  await until(() => wall(() => location.pathname), 'the wall has its page')
   // With the projection open the window is the console: the song waits in the preview, then goes live.
   await openSong('canta mi alma')
   await app.waitFor(() => !!document.querySelector('[data-testid=console-preview-item]')?.textContent.includes('Zarzamora florida'))
-  const project = await app.sessionRequest('POST', '/element', { using: 'css selector', value: '[data-testid=console-project]' })
-  await app.sessionRequest('POST', `/element/${Object.values(project)[0]}/click`, {})
+  await app.click('[data-testid=console-project]')
   await app.waitFor(() => !!document.querySelector('[data-testid=console-player]'))
-  let shown = null
-  for (let i = 0; i < 150 && !shown; i++) {
-    shown = await wall(() => {
-      const lit = document.querySelector('.lyric-word--current')
-      return lit && document.body.innerText.includes('contenta') ? lit.textContent.trim() : null
-    })
-    if (!shown) await sleep(100)
-  }
+  const shown = await until(() => wall(() => {
+    const lit = document.querySelector('.lyric-word--current')
+    return lit && document.body.innerText.includes('contenta') ? lit.textContent.trim() : null
+  }), 'the wall lights a word of the song')
   assert.ok(['canta', 'mi', 'alma', 'contenta'].includes(shown), `the wall lit ${shown}`)
   const whole = join(SHOTS, 'screens.png')
   execFileSync('import', ['-display', app.display, '-window', 'root', whole])

@@ -7,7 +7,7 @@ import assert from 'node:assert/strict'
 import { execFileSync, spawn } from 'node:child_process'
 import { existsSync, mkdirSync, readFileSync } from 'node:fs'
 import { join } from 'node:path'
-import { Desktop, makeXdg } from './driver.mjs'
+import { Desktop, makeXdg, until } from './driver.mjs'
 import { catalogueTrackNames, RENDITIONS, writeZip } from '../../../scripts/e2e/pack-fixtures.mjs'
 
 const SHOTS = process.env.ORVELA_E2E_SHOTS ?? '/tmp/orvela-projection'
@@ -34,7 +34,7 @@ async function startPulse(dir) {
     env: { ...process.env, HOME: dir, XDG_RUNTIME_DIR: dir },
     stdio: 'ignore',
   })
-  for (let i = 0; i < 100 && !existsSync(socket); i++) await sleep(50)
+  await until(() => existsSync(socket), 'the sound server listens')
   return { child, server: `unix:${socket}` }
 }
 
@@ -120,8 +120,7 @@ async function press(...keys) {
 }
 
 async function click(selector) {
-  const el = await app.sessionRequest('POST', '/element', { using: 'css selector', value: selector })
-  await app.sessionRequest('POST', `/element/${Object.values(el)[0]}/click`, {})
+  await app.click(selector)
 }
 
 /** Runs `fn` in the projection window's page, then comes back to the operator's. */
@@ -271,14 +270,25 @@ const wallContent = () => [
 
 test('when the hymn ends the operator goes back to the list, the wall never shows it', async () => {
   const seen = new Set()
-  // The wall is watched until the operator is back on the list and a while after.
+  // A marker the test sends once the operator is on the list: messages from one page arrive in
+  // the order they were sent, so by the marker the wall has been told everything the hymn page said.
+  const listening = await inProjection(() => {
+    window.__marker = false
+    new BroadcastChannel('orvela-proyeccion').addEventListener('message', (e) => {
+      if (e.data?.type === 'test-marker') window.__marker = true
+    })
+    return true
+  })
+  assert.ok(listening.ok, JSON.stringify(listening))
+  // The wall is watched until the operator is back on the list, and until it has drawn what it was told by then.
   await waitUntil(async () => {
     const wall = await inProjection(wallContent)
     seen.add(wall.v)
     const operator = await app.run(() => location.pathname)
     return operator.v === '/online'
   }, 'the operator is back on the list', (TRACK_SECONDS + 10) * 1000)
-  await sleep(1500)
+  await app.run(() => new BroadcastChannel('orvela-proyeccion').postMessage({ type: 'test-marker' }))
+  await projectionShows(() => window.__marker && new Promise(r => requestAnimationFrame(() => requestAnimationFrame(() => r(true)))), 'the wall has drawn what the operator said')
   await shootMonitors('4-fin')
   const wall = await inProjection(wallContent)
   seen.add(wall.v)

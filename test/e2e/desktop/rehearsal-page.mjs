@@ -3,7 +3,7 @@
 import { execFileSync, spawn } from 'node:child_process'
 import { existsSync, mkdirSync, readFileSync } from 'node:fs'
 import { join } from 'node:path'
-import { ROOT } from './driver.mjs'
+import { ROOT, until } from './driver.mjs'
 import { parseSrt } from '../../../app/utils/srt.ts'
 
 const sleep = ms => new Promise(r => setTimeout(r, ms))
@@ -23,11 +23,13 @@ export async function startSoundServer(dir) {
     env: { ...process.env, HOME: dir, XDG_RUNTIME_DIR: dir, XDG_CONFIG_HOME: join(dir, 'config') },
     stdio: ['ignore', 'ignore', process.env.ORVELA_E2E_VERBOSE ? 'inherit' : 'ignore'],
   })
-  for (let i = 0; i < 100 && !existsSync(socket); i++) await sleep(100)
-  if (!existsSync(socket)) {
-    child.kill('SIGTERM')
-    throw new Error('the sound server did not start')
+  try {
+    await until(() => existsSync(socket) || child.exitCode !== null, 'the sound server starts')
   }
+  finally {
+    if (!existsSync(socket)) child.kill('SIGTERM')
+  }
+  if (!existsSync(socket)) throw new Error('the sound server did not start')
   const address = `unix:${socket}`
   return {
     address,
@@ -80,7 +82,8 @@ export async function openFromSearch(app, text) {
   const id = Object.values(element)[0]
   await app.sessionRequest('POST', `/element/${id}/clear`, {})
   await app.sessionRequest('POST', `/element/${id}/value`, { text })
-  await sleep(300)
+  // Enter once the field shows what was typed, as a person sees it.
+  await app.waitFor(t => document.querySelector('#searchHymn')?.value === t, { args: [text] })
   await app.sessionRequest('POST', `/element/${id}/value`, { text: '\uE007' })
 }
 

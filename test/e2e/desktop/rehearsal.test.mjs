@@ -147,10 +147,7 @@ test('a local track missing offline keeps the position and offers the renditions
   await openFromSearch(app, '219')
   await app.waitFor(() => location.pathname === '/online/219', { timeout: 30_000 })
   await waitForTime(9)
-  const press = async (xpath) => {
-    const element = await app.sessionRequest('POST', '/element', { using: 'xpath', value: xpath })
-    await app.sessionRequest('POST', `/element/${Object.values(element)[0]}/click`, {})
-  }
+  const press = xpath => app.click(xpath, 'xpath')
   await press(`//div[@role='group']//button[contains(., 'Instr.')]`)
   await app.waitFor(() => document.querySelector('[data-testid=audio-error-text]')?.textContent.includes('Disponibles'), { timeout: 30_000 })
   const failed = await playerState(app)

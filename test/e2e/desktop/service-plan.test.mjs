@@ -4,9 +4,9 @@
 import { test, before, after } from 'node:test'
 import assert from 'node:assert/strict'
 import { execFileSync } from 'node:child_process'
-import { mkdirSync } from 'node:fs'
+import { existsSync, mkdirSync } from 'node:fs'
 import { join } from 'node:path'
-import { Desktop, makeXdg, ROOT } from './driver.mjs'
+import { Desktop, makeXdg, ROOT, until } from './driver.mjs'
 import { openFromSearch, startSoundServer, timingFile } from './rehearsal-page.mjs'
 import catalogue from '../../../public/data/himnos.json' with { type: 'json' }
 
@@ -16,8 +16,6 @@ const xdg = makeXdg()
 let sound
 let app
 
-const sleep = ms => new Promise(r => setTimeout(r, ms))
-
 async function startProgram() {
   const started = await new Desktop({ xdg, env: { PULSE_SERVER: sound.address } }).start()
   await started.waitFor(() => location.pathname === '/online' && !!document.querySelector('#searchHymn'), { timeout: 60_000 })
@@ -25,8 +23,7 @@ async function startProgram() {
 }
 
 async function click(css, using = 'css selector') {
-  const found = await app.sessionRequest('POST', '/element', { using, value: css })
-  await app.sessionRequest('POST', `/element/${Object.values(found)[0]}/click`, {})
+  await app.click(css, using)
 }
 async function press(key) {
   await app.sessionRequest('POST', '/actions', {
@@ -57,6 +54,19 @@ function playerShown() {
     error: el?.error?.code ?? null,
     readyState: el?.readyState ?? null,
     bar: document.querySelector('[data-testid=control-bar]')?.innerText.replace(/\s+/g, ' ').slice(0, 200) ?? null,
+  }
+}
+
+/** The hymns of the plan as the web view's local storage database on disk holds it, or null. */
+function storedPlan() {
+  const db = join(xdg.data, 'org.orvela.Zorvana', 'localstorage', 'app_localhost_0.localstorage')
+  if (!existsSync(db)) return null
+  try {
+    const hex = execFileSync('sqlite3', [db, 'SELECT hex(value) FROM ItemTable WHERE key = \'orvela-culto-v2\''], { encoding: 'utf8' }).trim()
+    return hex ? JSON.parse(Buffer.from(hex, 'hex').toString('utf16le')).entries.map(e => Number(e.item.id)) : null
+  }
+  catch {
+    return null // being written
   }
 }
 
@@ -93,8 +103,8 @@ test('hymns added from their pages are still planned, in order, after the progra
     await app.waitFor(() => location.pathname === '/online' && !!document.querySelector('#searchHymn'))
   }
   assert.deepEqual(await planOnList(), HYMNS)
-  // Give the web view a moment to write its storage, as a user closing the window would.
-  await sleep(1500)
+  // The window is closed once the web view has written the plan to its storage on disk.
+  await until(() => storedPlan()?.join() === HYMNS.join(), 'the plan is on disk')
 
   await app.stop()
   app = await startProgram()

@@ -16,8 +16,6 @@ let sound
 let app
 let hymn
 
-const sleep = ms => new Promise(r => setTimeout(r, ms))
-
 /** The hymn with the fewest sung words, so that marking all of them is quick. */
 function shortestHymn() {
   const { hymns } = JSON.parse(readFileSync(join(ROOT, 'public/data/himnos.json'), 'utf8'))
@@ -84,6 +82,7 @@ test('without a local track and without internet a mark is refused with a messag
     return el?.networkState === HTMLMediaElement.NETWORK_NO_SOURCE && !!el.querySelector('source')?.getAttribute('src')?.startsWith('http')
   }, { timeout: 30_000 })
   await press(' ')
+  await app.waitFor(() => !!document.querySelector('[data-testid=sync-notice]')?.textContent.trim())
   const state = await page()
   assert.equal(state.notice, 'No se puede marcar: la pista de este himno no se pudo cargar.')
   assert.equal(state.count, `Palabra 0 de ${hymn.n}`)
@@ -101,9 +100,10 @@ test('with the pack imported the local track plays, every word is marked and the
 
   await press('p')
   await app.waitFor(() => document.querySelector('audio')?.currentTime > 0.5, { timeout: 30_000 })
-  for (let i = 0; i < hymn.n; i++) {
+  // Each press marks the next word once the page has taken the one before.
+  for (let i = 1; i <= hymn.n; i++) {
     await press(' ')
-    await sleep(120)
+    await app.waitFor(count => document.querySelector('[data-testid=sync-count]')?.textContent.replace(/\s+/g, ' ').trim().startsWith(count), { args: [`Palabra ${i} de`] })
   }
   await app.waitFor(() => !!document.querySelector('[data-testid=sync-output]'), { timeout: 10_000 })
   assert.equal((await page()).count, `Palabra ${hymn.n} de ${hymn.n}`)

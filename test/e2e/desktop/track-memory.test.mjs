@@ -11,7 +11,6 @@ import { treePss } from '../../../bench/pss.mjs'
 import { startSoundServer } from './rehearsal-page.mjs'
 import { hymnTrackFileName } from '../../../app/utils/catalogue.ts'
 
-const sleep = ms => new Promise(r => setTimeout(r, ms))
 const SHOTS = '/work/notes/shots/play'
 const xdg = makeXdg()
 const { hymns } = JSON.parse(readFileSync(join(ROOT, 'public/data/himnos.json'), 'utf8'))
@@ -149,10 +148,8 @@ test('a typed number\'s track waits ready in the element, sounds on Enter before
   // Back on the list nothing is kept, and the element is silent and empty.
   await app.back()
   await app.waitFor(() => location.pathname === '/online' && !!document.querySelector('#searchHymn'), { timeout: 30_000 })
-  await sleep(300)
+  await app.waitFor(() => window.__urls.made.every(url => window.__urls.revoked.has(url)) && document.querySelector('audio').paused && document.querySelectorAll('audio source').length === 0)
   assert.deepEqual(await aliveUrls(), [])
-  const left = await app.run(() => ({ paused: document.querySelector('audio').paused, sources: document.querySelectorAll('audio source').length }))
-  assert.deepEqual(left.v, { paused: true, sources: 0 })
 })
 
 /** MiB of the program's web processes. */

@@ -36,8 +36,7 @@ export function wallPage(app) {
   }
 
   async function click(selector) {
-    const el = await app.sessionRequest('POST', '/element', { using: 'css selector', value: selector })
-    await app.sessionRequest('POST', `/element/${Object.values(el)[0]}/click`, {})
+    await app.click(selector)
   }
 
   /** Types `text` into the search bar and presses Enter there, as the operator does. */

@@ -6,7 +6,7 @@ import { createServer } from 'node:http'
 import { chmodSync, existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs'
 import { join } from 'node:path'
 import { click } from './audio-panel-page.mjs'
-import { Desktop, makeXdg, APP_BINARY } from './driver.mjs'
+import { Desktop, makeXdg, APP_BINARY, until } from './driver.mjs'
 
 let app
 // The user's web browser, as the desktop names it: a script that writes down the address it was given.
@@ -54,7 +54,7 @@ test('the app opens on the hymn list and going back does not return to the landi
   assert.ok(first.ok, JSON.stringify(first))
   assert.equal(new URL(first.v).pathname, '/online')
   await app.back()
-  await new Promise(r => setTimeout(r, 500))
+  await app.waitFor(() => document.readyState === 'complete')
   const url = await app.url()
   assert.ok(new URL(url).pathname !== '/', url)
 })
@@ -101,16 +101,23 @@ test('progress events reach a listener in order, the track comes back as bytes',
   const out = await app.run(async (zipPath) => {
     const host = window.__ORVELA_HOST__
     const seen = []
+    // A second listener stays: once it has heard an import's "done", every event of that import has been delivered.
+    const dones = []
+    const stays = host.transformCallback(e => e.payload.stage === 'done' && dones.push(e))
+    await host.invoke('event:listen', { event: 'audio-pack://progress', handler: stays })
+    const delivered = async (n) => {
+      while (dones.length < n) await new Promise(r => setTimeout(r, 20))
+    }
     const handler = host.transformCallback(e => seen.push(e))
     const eventId = await host.invoke('event:listen', { event: 'audio-pack://progress', handler })
     const status = await host.invoke('import_audio_zip', { zipPath })
-    await new Promise(r => setTimeout(r, 300))
+    await delivered(1)
     host.unregisterCallback(handler)
     await host.invoke('event:unlisten', { event: 'audio-pack://progress', eventId })
     const bytes = await host.invoke('read_hymn_audio', { hymnType: 'INSTRUMENTAL', filename: '2.mp3' })
     const after = seen.length
     await host.invoke('import_audio_zip', { zipPath })
-    await new Promise(r => setTimeout(r, 300))
+    await delivered(2)
     return {
       status,
       events: seen.slice(0, after).map(e => [e.event, e.payload.stage, e.payload.processed, e.payload.total, e.payload.message, typeof e.id]),
@@ -156,8 +163,7 @@ test('the page never leaves the app origin: a web link clicked opens in the brow
     assert.ok(sent.ok, JSON.stringify(sent))
     await click(app, '#outside-link')
     // The desktop's browser was handed the link: by then both ways out have been decided on.
-    for (let tries = 0; !existsSync(browserOpened) && tries < 300; tries++) await new Promise(r => setTimeout(r, 50))
-    assert.ok(existsSync(browserOpened), 'the link went to the desktop\'s web browser')
+    await until(() => existsSync(browserOpened), 'the link went to the desktop\'s web browser')
     assert.equal(readFileSync(browserOpened, 'utf8'), `${site}/link`)
     const stayed = await app.run(() => ({ samePage: window.__samePage === true, origin: location.origin }))
     assert.deepEqual(stayed.v, { samePage: true, origin: 'app://localhost' })

@@ -2,6 +2,7 @@
 import AxeBuilder from '@axe-core/playwright'
 import { expect as baseExpect, test, type Page } from '@playwright/test'
 import { AUDIO_HOST, fulfilMp3, toneMp3 } from './fixtures/hymnPage'
+import { animationsDone } from './fixtures/settle'
 
 const expect = baseExpect.configure({ timeout: 15_000 })
 
@@ -31,8 +32,8 @@ async function audit(page: Page, path: string, mode: 'dark' | 'light', ready: Re
   await page.goto(path)
   await ready(page)
   await expect(page.locator('html')).toHaveClass(new RegExp(`(^|\\s)${mode}(\\s|$)`))
-  // Let entrance transitions finish: half-faded text reads as low contrast.
-  await page.waitForTimeout(600)
+  // Entrance transitions over: half-faded text reads as low contrast.
+  await animationsDone(page)
   const { violations } = await new AxeBuilder({ page }).disableRules(disabled).analyze()
   return violations.map(v => `${v.id} (${v.impact}): ${v.nodes.slice(0, 3).map(n => n.target.join(' ')).join(' | ')}`)
 }

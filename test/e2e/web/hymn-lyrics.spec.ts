@@ -5,6 +5,7 @@ import {
   loadCatalogue, partText, serveAudio, serveFastHymn, toneMp3,
   type Cue, type Hymn,
 } from './fixtures/hymnPage'
+import { pageTimersPast } from './fixtures/settle'
 
 // Media start-up is slow on a loaded machine: waits are generous, never the reason to pass.
 const expect = baseExpect.configure({ timeout: 20_000 })
@@ -18,9 +19,9 @@ async function openFixture(page: Page, request: Parameters<typeof loadCatalogue>
   const fixture = await serveFastHymn(page, catalogue, steps, wordSeconds, 1.5)
   // The track starts only once the page holds the fixture's catalogue and timings.
   const ready = Promise.all([
-    page.waitForResponse('**/data/himnos.json'),
-    page.waitForResponse(`**/srt/${fixture.hymn.id}.srt`),
-  ]).then(() => page.waitForTimeout(300))
+    page.waitForResponse('**/data/himnos.json').then(r => r.finished()),
+    page.waitForResponse(`**/srt/${fixture.hymn.id}.srt`).then(r => r.finished()),
+  ]).then(() => pageTimersPast(page, 0))
   await serveAudio(page, {}, toneMp3(fixture.length), ready)
   await page.goto(`/online/${fixture.hymn.id}`)
   return fixture

@@ -49,7 +49,8 @@ test.describe('hymn player: playback', () => {
 
     await page.getByRole('button', { name: 'Pausar' }).click()
     await expect(page.getByRole('button', { name: 'Reproducir' })).toBeVisible()
-    await page.waitForTimeout(20)
+    // Pressed again once the page's clock has moved past the first play's time.
+    await page.waitForFunction(t => Date.now() > t, firstPlay[0].playedAt)
     await page.getByRole('button', { name: 'Reproducir' }).click()
     await expect.poll(async () => (await page.evaluate(() =>
       JSON.parse(localStorage.getItem('orvela_recent_hymns_v1')!)))[0].playedAt).toBeGreaterThan(firstPlay[0].playedAt)
@@ -139,7 +140,8 @@ test.describe('hymn player: renditions', () => {
     await page.getByRole('button', { name: 'Instr.' }).click()
     await expect.poll(async () => (await audioState(page)).src).toContain('/instrumental/')
     await expect.poll(async () => (await audioState(page)).currentTime).toBeCloseTo(4, 1)
-    await page.waitForTimeout(500)
+    // The new track's data is there: had it been going to play on, it would play by now.
+    await page.waitForFunction(() => document.querySelector('audio')!.readyState >= HTMLMediaElement.HAVE_CURRENT_DATA)
     const s = await audioState(page)
     expect(s.paused).toBe(true)
     await expect(page.getByRole('button', { name: 'Reproducir' })).toBeVisible()
@@ -208,8 +210,8 @@ test.describe('hymn player: end of the track', () => {
     const loop = page.getByRole('button', { name: 'Repetir Infinito' })
     await loop.click()
     await expect(loop).toHaveAttribute('aria-pressed', 'true')
-    await expect.poll(() => page.evaluate(() => (window as unknown as { restarts: number }).restarts), { timeout: 60_000 }).toBeGreaterThan(0)
-    await page.waitForTimeout(1500)
+    // A second restart: without the loop the page would have gone back one second after the first end.
+    await expect.poll(() => page.evaluate(() => (window as unknown as { restarts: number }).restarts), { timeout: 60_000 }).toBeGreaterThan(1)
     expect(new URL(page.url()).pathname).toBe(`/online/${hymn.id}`)
     expect((await audioState(page)).paused).toBe(false)
   })

@@ -6,6 +6,7 @@ import { mkdirSync, writeFileSync } from 'node:fs'
 import { expect, test, type Page } from '@playwright/test'
 import { parseSrt } from '../../../app/utils/srt'
 import { loadCatalogue, partText, pickHymn, serveAudio, toneMp3, type Hymn } from './fixtures/hymnPage'
+import { animationsDone } from './fixtures/settle'
 
 const outDir = process.env.ORVELA_HYMN_REVIEW_DIR ?? '/tmp/ui-hymn/review'
 const SHARDS = 4
@@ -58,7 +59,7 @@ test('screenshots at 1280x720', async ({ page, request }) => {
     }
     await expect.poll(() => page.evaluate(() => document.documentElement.classList.contains('dark'))).toBe(scheme === 'dark')
     await showAt(page, mid)
-    await page.waitForTimeout(800) // the play icon's morph
+    await animationsDone(page) // the play icon's morph
     await page.screenshot({ path: `${outDir}/verse-${scheme}.png` })
     await showAt(page, 0.5)
     await page.screenshot({ path: `${outDir}/title-${scheme}.png` })
@@ -77,10 +78,10 @@ test('screenshots of the densest part at 1280x720', async ({ page, request }) =>
   await serveAudio(page, {}, toneMp3(Math.ceil(hymn.sequence.at(-1)!.timestamp + 40)))
   await open(page, hymn)
   await showAt(page, step.timestamp + 3)
-  await page.waitForTimeout(800)
+  await animationsDone(page)
   await page.screenshot({ path: `${outDir}/dense-words.png` })
   await page.getByRole('button', { name: 'Ver letra' }).click()
-  await page.waitForTimeout(300)
+  await animationsDone(page)
   await page.screenshot({ path: `${outDir}/dense-plain.png` })
   console.log(`densest part: hymn ${hymn.number} step ${step.position}, ${partText(hymn, step).length} chars`)
 })

@@ -5,6 +5,7 @@ import {
   compressedHymn, loadCatalogue, partText, serveAudio, serveCatalogue, serveSrt, toneMp3, withHymn,
   type Catalogue, type Hymn,
 } from './fixtures/hymnPage'
+import { pageTimersPast } from './fixtures/settle'
 
 const expect = baseExpect.configure({ timeout: 20_000 })
 test.describe.configure({ timeout: 150_000 })
@@ -209,8 +210,8 @@ test.describe('a planned hymn played through with verses left out', () => {
       await expect(offer).toBeVisible({ timeout: 90_000 })
       await expect(offer.getByRole('button', { name: `Abrir el himno ${next.number}: ${next.title}` })).toBeFocused()
       if (SHOTS) await page.screenshot({ path: `${SHOTS}/web-plan-end-skip-${skip}.png` })
-      // The page stays on the hymn.
-      await page.waitForTimeout(1500)
+      // The page stays on the hymn: past the second after the end at which it would have left.
+      await pageTimersPast(page, 1500)
       expect(new URL(page.url()).pathname).toBe(`/online/${hymn.id}`)
 
       const frames = [
@@ -252,7 +253,7 @@ test('at the end of the last planned hymn the page stays and says the plan is ov
 
   const offer = page.getByTestId('plan-next-offer')
   await expect(offer).toContainText('Fin del orden del culto', { timeout: 60_000 })
-  await page.waitForTimeout(1500)
+  await pageTimersPast(page, 1500)
   expect(new URL(page.url()).pathname).toBe(`/online/${fixture.hymn.id}`)
   await offer.getByRole('link', { name: 'Volver a la lista' }).click()
   await page.waitForURL('**/online')

@@ -1,6 +1,7 @@
 // The web site frame: landing page, colour mode, install offer, documentation and error view.
 import { expect as baseExpect, test, type Page } from '@playwright/test'
 import { holdRequests } from './fixtures/hold'
+import { pageTimersPast } from './fixtures/settle'
 
 const expect = baseExpect.configure({ timeout: 15_000 })
 
@@ -169,7 +170,9 @@ test.describe('inside the desktop host', () => {
     await page.goto('/docs')
     await expect(page.getByRole('heading', { name: '¿Qué es el Orvela?' })).toBeVisible()
     await page.waitForLoadState('load')
-    await page.waitForTimeout(1500)
+    // The app is mounted: every start-up hook that would listen for the offer or register a worker has run.
+    await page.waitForFunction(() => !!(document.querySelector('#__nuxt') as unknown as { __vue_app__?: unknown } | null)?.__vue_app__)
+    await pageTimersPast(page, 0)
     expect(await offerInstall(page, 'accepted')).toBe(false)
     await expect(page.getByRole('button', { name: 'Instalar' })).toHaveCount(0)
     expect(await page.evaluate(async () => (await navigator.serviceWorker.getRegistrations()).length)).toBe(0)

@@ -121,6 +121,7 @@ function measure() {
   step('crash recovery', () => run('node', ['bench/crash-recovery.mjs'], { RUNS: process.env.RUNS_CRASH ?? '5' }))
   step('Enter to playing', () => run('node', ['bench/enter-to-play.mjs']))
   step('memory', () => run('node', ['bench/memory.mjs'], { RUNS: process.env.RUNS_MEMORY ?? '3' }))
+  step('memory through a plan', () => run('node', ['bench/plan-memory.mjs']))
   step('projection', () => run('node', ['bench/projection.mjs'], { RUNS: process.env.RUNS_PROJECTION ?? '3' }))
   step('network companion', () => run('node', ['bench/companion.mjs']))
   step('search and lyric engine', () => run('npx', ['vitest', 'bench', '--run', '--project', 'unit']))

@@ -4,10 +4,10 @@
 import { computed, watch, type MaybeRefOrGetter, toValue } from 'vue'
 import type { Hymn } from '~/utils/catalogue'
 import { hymnIdOf, hymnItem } from '~/utils/hymnItem'
-import { leaveOutSteps, type ItemRef, type PresentationItem } from '~/utils/presentationItem'
+import type { ItemRef, PresentationItem } from '~/utils/presentationItem'
 import { buildSeekPlan, filterSequence } from '~/utils/seekPlan'
 import type { Song } from '~/utils/song'
-import { songIdOf, songItem } from '~/utils/songItem'
+import { plannedSongItem, songIdOf } from '~/utils/songItem'
 import { wholeHymn } from '~/utils/servicePlan'
 import { useHymns } from './useHymns'
 import { useServicePlan } from './useServicePlan'
@@ -58,12 +58,7 @@ export function useStagedItem(source: MaybeRefOrGetter<ItemRef | null>) {
       const plan = choice && !wholeHymn(choice) ? buildSeekPlan(hymn.value, lyrics.value, choice) : null
       return hymnItem(filterSequence(hymn.value, plan), lyrics.value)
     }
-    if (song.value) {
-      const whole = songItem(song.value)
-      const skip = choice?.skip ?? []
-      const hidden = whole.steps.flatMap((step, k) => (skip.includes(whole.parts[step.part]?.verse ?? 0) ? [k] : []))
-      return leaveOutSteps(whole, hidden)
-    }
+    if (song.value) return plannedSongItem(song.value, choice)
     return null
   })
 

@@ -203,12 +203,18 @@ export function firstLine(hymn: SequenceHymn, choice: VerseChoice): string {
   return splitLyricLines(text)[0]?.join(' ') ?? ''
 }
 
+/** "Estrofas 1, 3" for the verses sung out of `verses`; empty when all are, or none. */
+export function versesSung(verses: readonly number[], skip: readonly number[]): string {
+  const sung = verses.filter(v => !skip.includes(v))
+  return sung.length > 0 && sung.length < verses.length ? `${sung.length === 1 ? 'Estrofa' : 'Estrofas'} ${sung.join(', ')}` : ''
+}
+
 /** "Estrofas 1, 3 · último coro dos veces"; empty for the whole hymn. */
 export function verseSummary(hymn: SequenceHymn, choice: VerseChoice): string {
   const { verses, hasRefrain } = verseOptions(hymn)
   const parts: string[] = []
-  const sung = verses.filter(v => !choice.skip.includes(v))
-  if (sung.length > 0 && sung.length < verses.length) parts.push(`${sung.length === 1 ? 'Estrofa' : 'Estrofas'} ${sung.join(', ')}`)
+  const sung = versesSung(verses, choice.skip)
+  if (sung) parts.push(sung)
   if (choice.repeatRefrain && hasRefrain) parts.push('último coro dos veces')
   return parts.join(' · ')
 }

@@ -1,6 +1,8 @@
 // An own song as a presentation item: each part is a part ("Estrofa 1", "Coro"), the sung order
 // gives the steps (timed when its recording has been marked), the recording is its audio. Pure.
-import type { ItemPart, ItemRef, PresentationItem } from './presentationItem'
+import { itemLine, leaveOutSteps, shownStep, type ItemPart, type ItemRef, type PresentationItem } from './presentationItem'
+import { versesSung } from './seekPlan'
+import type { VerseChoice } from './servicePlan'
 import { effectiveOrder, partLabel, type Song } from './song'
 
 /** What a search result and the plan show before an own song's title. */
@@ -54,4 +56,24 @@ export function songItem(song: Song): PresentationItem {
   }
   items.set(song, item)
   return item
+}
+
+/** The numbered verses a song has, in the order they are written. */
+export function songVerses(item: Pick<PresentationItem, 'parts'>): number[] {
+  return [...new Set(item.parts.flatMap(p => (p.verse ? [p.verse] : [])))]
+}
+
+/** The song as today's plan sings it: the steps of its left-out verses show no words. */
+export function plannedSongItem(song: Song, choice: Pick<VerseChoice, 'skip'> | null | undefined): PresentationItem {
+  const whole = songItem(song)
+  const skip = choice?.skip ?? []
+  const hidden = whole.steps.flatMap((step, k) => (skip.includes(whole.parts[step.part]?.verse ?? 0) ? [k] : []))
+  return leaveOutSteps(whole, hidden)
+}
+
+/** What the printed order shows under a planned song's title: its first sung line and the verses sung. */
+export function plannedSongLines(song: Song, choice: Pick<VerseChoice, 'skip'>): { firstLine: string, verses: string } {
+  const item = plannedSongItem(song, choice)
+  const first = shownStep(item, -1)
+  return { firstLine: first === null ? '' : itemLine(item, first), verses: versesSung(songVerses(item), choice.skip) }
 }

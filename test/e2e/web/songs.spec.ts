@@ -146,4 +146,25 @@ test('an own song is found by the list search, marked "Propio", shown on the sta
   await expect(recent).toHaveAttribute('href', /\/cantos\/canto\?id=/)
   await page.reload()
   await expect(page.getByText('Se quitaron del orden del culto')).toHaveCount(0)
+
+  // On the printed order, marked as on the list, with the line it starts with.
+  await page.goto('/orden-del-culto')
+  const printed = page.getByTestId('print-entries').getByRole('listitem')
+  await expect(printed).toHaveCount(1)
+  await expect(printed).toContainText('Propio')
+  await expect(printed).toContainText('Cuán grande es Él')
+  await expect(printed).toContainText('Señor, mi Dios,')
+
+  // Deleted from the library, it leaves the recent items; a hymn played before stays.
+  await page.evaluate(() => {
+    const list = JSON.parse(localStorage.getItem('orvela_recent_hymns_v1') ?? '[]') as unknown[]
+    localStorage.setItem('orvela_recent_hymns_v1', JSON.stringify([...list, { id: 1, number: 1, title: 'Himno de antes', playedAt: Date.now() - 60_000 }]))
+  })
+  await page.goto('/cantos')
+  await list(page).getByRole('button', { name: /Cuán grande es Él/ }).click()
+  await page.getByRole('form', { name: 'Editor del canto' }).getByRole('button', { name: 'Eliminar' }).click()
+  await page.getByRole('alertdialog', { name: 'Eliminar canto' }).getByRole('button', { name: 'Eliminar' }).click()
+  await expect(page.getByText('Aún no hay cantos propios.')).toBeVisible()
+  await page.goto('/online')
+  await expect(page.getByRole('region', { name: 'Recientes' }).getByRole('link')).toHaveText([/Himno de antes/])
 })

@@ -3,7 +3,7 @@ import { itemLine, leaveOutSteps, shownStep } from '../../../app/utils/presentat
 import { filterHymns } from '../../../app/utils/search'
 import { rankHymns } from '../../../app/utils/searchRank'
 import type { Song } from '../../../app/utils/song'
-import { songItem, songPath } from '../../../app/utils/songItem'
+import { plannedSongItem, plannedSongLines, songItem, songPath } from '../../../app/utils/songItem'
 import { isSongHit, songSearchEntries } from '../../../app/utils/songSearch'
 import { cue, sampleHymn } from './hymnFixture'
 
@@ -49,6 +49,24 @@ describe('songItem', () => {
   it('leaves out a verse as the plan does for hymns', () => {
     const item = leaveOutSteps(songItem(song()), [2])
     expect(item.steps.map(s => s.part)).toEqual([0, 1, -1, 1])
+  })
+
+  it('is left out by the plan\'s verses, the choruses always sung', () => {
+    const record = song()
+    expect(plannedSongItem(record, { skip: [2] }).steps.map(s => s.part)).toEqual([0, 1, -1, 1])
+    expect(plannedSongItem(record, { skip: [1, 2] }).steps.map(s => s.part)).toEqual([-1, 1, -1, 1])
+    // Sung whole, it is the song's own item, made once.
+    expect(plannedSongItem(record, null)).toBe(songItem(record))
+  })
+
+  it.each([
+    ['the whole song', [], 'Dios es amor', ''],
+    ['the second verse left out', [2], 'Dios es amor', 'Estrofa 1'],
+    ['the first verse left out: sung from the chorus', [1], 'Aleluya', 'Estrofa 2'],
+    ['every verse left out', [1, 2], 'Aleluya', ''],
+    ['a verse it does not have', [7], 'Dios es amor', ''],
+  ])('prints %s as the stage sings it', (_name, skip, firstLine, verses) => {
+    expect(plannedSongLines(song(), { skip })).toEqual({ firstLine, verses })
   })
 
   it('has a page of its own', () => {

@@ -8,7 +8,7 @@ import type { Rendition } from '~/utils/catalogue'
 import { hymnRef } from '~/utils/hymnItem'
 import { itemKey, type ItemRef } from '~/utils/presentationItem'
 import {
-  addItem, checkPlan, chooseRendition, chooseStoredPlan, chooseVerses, emptyPlan, entryName, indexOfItem, insertEntry,
+  addItem, checkPlan, chooseRendition, chooseStoredPlan, chooseVerses, droppedNotice, emptyPlan, indexOfItem, insertEntry,
   moveEntry, parsePlan, planPosition, removeItem, serializePlan, type PlanEntry, type PlanItem, type ServicePlan,
   type VerseChoice,
 } from '~/utils/servicePlan'
@@ -18,10 +18,6 @@ import { usePlanItems } from './usePlanItems'
 const NOTICES = {
   damaged: 'El orden del culto guardado no se pudo leer y se empezó uno vacío.',
   newer: 'El orden del culto guardado es de una versión más nueva del programa y esta versión no puede leerlo: se conserva tal cual y se empezó uno nuevo aparte.',
-}
-
-function droppedNotice(dropped: readonly PlanEntry[]): string {
-  return `Se quitaron del orden del culto porque no están en el himnario: ${dropped.map(entryName).join(', ')}.`
 }
 
 /** A hymn by its number, or any item by its reference. */

@@ -4,7 +4,7 @@
 // written to exported files; plans of the first format (hymns by number) are still read.
 import { isRendition, type Rendition } from './catalogue'
 import { hymnIdOf, hymnRef } from './hymnItem'
-import { readItemRef, sameItem, type ItemRef } from './presentationItem'
+import { readItemRef, sameItem, type ItemKind, type ItemRef } from './presentationItem'
 
 /**
  * Each format version keeps its plan under its own key: a program of an older version never
@@ -177,9 +177,19 @@ export function checkPlan(plan: ServicePlan, lookup: PlanLookup): CheckedPlan {
 }
 
 /** How a notice names an entry the program could not find: a hymn by its number, others by title. */
-export function entryName(entry: PlanEntry): string {
+function entryName(entry: PlanEntry): string {
   const hymn = hymnIdOf(entry.item)
   return hymn === null ? `«${entry.title}»` : String(hymn)
+}
+
+// Where each kind's items are looked for, as the notice of dropped entries names it.
+const KIND_PLACES: Record<ItemKind, string> = { hymn: 'el himnario', song: 'los cantos propios', passage: 'la Biblia' }
+
+/** The notice of entries dropped for want of their item, grouped by where they were looked for. */
+export function droppedNotice(dropped: readonly PlanEntry[]): string {
+  const kinds = [...new Set(dropped.map(e => e.item.kind))]
+  const reasons = kinds.map(kind => `no están en ${KIND_PLACES[kind]}: ${dropped.filter(e => e.item.kind === kind).map(entryName).join(', ')}`)
+  return `Se quitaron del orden del culto porque ${reasons.join('; y porque ')}.`
 }
 
 // --- the stored and exported form ---------------------------------------------------------

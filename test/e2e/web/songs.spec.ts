@@ -167,4 +167,5 @@ test('an own song is found by the list search, marked "Propio", shown on the sta
   await expect(page.getByText('Aún no hay cantos propios.')).toBeVisible()
   await page.goto('/online')
   await expect(page.getByRole('region', { name: 'Recientes' }).getByRole('link')).toHaveText([/Himno de antes/])
+  await expect(page.getByTestId('service-plan').getByRole('alert')).toContainText('Se quitaron del orden del culto porque no están en los cantos propios: «Cuán grande es Él».')
 })

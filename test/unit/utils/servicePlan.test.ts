@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest'
 import { hymnRef } from '../../../app/utils/hymnItem'
 import type { ItemRef } from '../../../app/utils/presentationItem'
 import {
-  addItem, checkPlan, chooseRendition, chooseStoredPlan, chooseVerses, emptyPlan, insertEntry, moveEntry, OLDER_PLAN_KEYS,
+  addItem, checkPlan, chooseRendition, chooseStoredPlan, chooseVerses, droppedNotice, emptyPlan, insertEntry, moveEntry, OLDER_PLAN_KEYS,
   parsePlan, PLAN_BESIDE_KEY, PLAN_STORAGE_KEY, planPosition, removeItem, serializePlan, type PlanLookup, type ServicePlan,
 } from '../../../app/utils/servicePlan'
 
@@ -103,6 +103,16 @@ describe('checking a plan against the program\'s items', () => {
     const checked = checkPlan(plan, hymnsOnly)
     expect(ids(checked.plan)).toEqual([219, 'c5a1'])
     expect(checked.pending).toBe(true)
+  })
+
+  it.each([
+    ['hymns', [614, 700], 'Se quitaron del orden del culto porque no están en el himnario: 614, 700.'],
+    ['a song', ['Mi canto'], 'Se quitaron del orden del culto porque no están en los cantos propios: «Mi canto».'],
+    ['both', [614, 'Mi canto', 700], 'Se quitaron del orden del culto porque no están en el himnario: 614, 700; y porque no están en los cantos propios: «Mi canto».'],
+  ])('names the dropped %s where they were looked for', (_name, items, notice) => {
+    const plan = items.reduce<ServicePlan>((p, item) => addItem(p, typeof item === 'number' ? hymn(item) : { ref: song, label: 'Propio', title: item }, 'cantado'), emptyPlan())
+    const { dropped } = checkPlan(plan, () => null)
+    expect(droppedNotice(dropped)).toBe(notice)
   })
 
   it('hands back the same plan when nothing changes', () => {

@@ -28,6 +28,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// Bytes short of the whole archive in the body cut inside the archive's end record (22 bytes).
+constexpr std::size_t kCutFromEnd = 10;
+
 // Serves `body` in `pieces` parts with a pause between them.
 void serve_slowly(HttpConnection& c, const std::string& body, bool announce_length, int pieces,
                   std::chrono::milliseconds pause) {
@@ -70,6 +73,12 @@ class Download : public ::testing::Test {
       // Without a length the end of the body is the end of the connection.
       c.head(200, "OK", -1);
       c.send(std::string_view(pack).substr(0, pack.size() / 2));
+    } else if (path == "/cut-before-body") {
+      c.head(200, "OK", static_cast<long long>(pack.size()));
+    } else if (path == "/cut-in-end-record.zip") {
+      // Only the record that ends the archive is missing its last bytes.
+      c.head(200, "OK", -1);
+      c.send(std::string_view(pack).substr(0, pack.size() - kCutFromEnd));
     } else if (path == "/not-a-zip") {
       c.head(200, "OK", -1);
       c.send("<html>Mantenimiento</html>");
@@ -231,19 +240,39 @@ std::string megabytes(std::size_t bytes) {
 
 // A body that stops early says so and how much came, with or without an announced length,
 // instead of the archive reader's complaint about what arrived.
-TEST_F(Download, CutShortSaysHowMuchArrived) {
-  const std::string& pack = *pack_;
-  auto announced = ap::download_audio_pack(app_, server_->url("/drop"));
-  ASSERT_FALSE(announced);
-  EXPECT_EQ(error_text(announced), "Descarga interrumpida: la descarga se cortó antes de terminar; llegaron " +
-                                       megabytes(pack.size() / 3) + " MB de " + megabytes(pack.size()) + " MB.");
-  auto unannounced = ap::download_audio_pack(app_, server_->url("/cut-nolength.zip"));
-  ASSERT_FALSE(unannounced);
-  EXPECT_EQ(error_text(unannounced), "Descarga interrumpida: la descarga se cortó antes de terminar; llegaron " +
-                                         megabytes(pack.size() / 2) + " MB y el archivo quedó incompleto.");
+struct CutCase {
+  const char* label;
+  const char* path;
+  std::size_t (*arrived)(std::size_t whole);
+  bool announced;
+  friend void PrintTo(const CutCase& c, std::ostream* os) { *os << c.label; }
+};
+class DownloadCut : public Download, public ::testing::WithParamInterface<CutCase> {};
+TEST_P(DownloadCut, SaysHowMuchArrived) {
+  const std::size_t whole = pack_->size();
+  auto r = ap::download_audio_pack(app_, server_->url(GetParam().path));
+  ASSERT_FALSE(r);
+  const std::string arrived = megabytes(GetParam().arrived(whole));
+  EXPECT_EQ(error_text(r),
+            "Descarga interrumpida: la descarga se cortó antes de terminar; llegaron " + arrived +
+                (GetParam().announced ? " MB de " + megabytes(whole) + " MB." : " MB y el archivo quedó incompleto."));
   EXPECT_FALSE(fs::exists(part()));
   EXPECT_FALSE(fs::exists(complete()));
-  // What is no archive at all is still the archive's fault.
+  EXPECT_FALSE(ap::AUDIO_TASK_ACTIVE.load());
+}
+INSTANTIATE_TEST_SUITE_P(Table, DownloadCut,
+                         ::testing::Values(CutCase{"announced_a_third_came", "/drop",
+                                                   [](std::size_t n) { return n / 3; }, true},
+                                           CutCase{"announced_nothing_came", "/cut-before-body",
+                                                   [](std::size_t) { return std::size_t{0}; }, true},
+                                           CutCase{"unannounced_half_an_archive", "/cut-nolength.zip",
+                                                   [](std::size_t n) { return n / 2; }, false},
+                                           CutCase{"unannounced_cut_in_the_end_record", "/cut-in-end-record.zip",
+                                                   [](std::size_t n) { return n - kCutFromEnd; }, false}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// What is no archive at all is still the archive's fault.
+TEST_F(Download, UnannouncedPageIsNoCutArchive) {
   auto page = ap::download_audio_pack(app_, server_->url("/not-a-zip"));
   ASSERT_FALSE(page);
   EXPECT_TRUE(error_text(page).starts_with("Archivo ZIP invalido: ")) << page.error();

@@ -103,6 +103,21 @@ Failure cut_short(const Transfer& t) {
   return Failure{Fault::download_cut_short, megabytes(t.received), t.announced > 0 ? megabytes(t.announced) : ""};
 }
 
+// Whether `tail`, the last bytes of an archive, ends with the record every archive ends with: its
+// signature, 22 bytes in all, and its comment reaching exactly to the end.
+bool ends_with_end_record(std::string_view tail) {
+  constexpr std::string_view kSignature = "PK\x05\x06";
+  constexpr std::size_t kRecord = 22;
+  if (tail.size() < kRecord) return false;
+  for (std::size_t at = tail.size() - kRecord + 1; at-- > 0;) {
+    if (tail.substr(at, kSignature.size()) != kSignature) continue;
+    const auto comment = static_cast<std::size_t>(static_cast<unsigned char>(tail[at + 20])) |
+                         (static_cast<std::size_t>(static_cast<unsigned char>(tail[at + 21])) << 8U);
+    if (at + kRecord + comment == tail.size()) return true;
+  }
+  return false;
+}
+
 // A body that begins as a ZIP archive but lacks the record every archive ends with stopped
 // before its end (a server that gives no length can only say so by closing).
 bool zip_without_its_end(const fs::path& file) {
@@ -119,7 +134,7 @@ bool zip_without_its_end(const fs::path& file) {
   std::string bytes(tail, '\0');
   if (::pread(fd.get(), bytes.data(), tail, static_cast<off_t>(size - tail)) != static_cast<ssize_t>(tail))
     return false;
-  return bytes.find("PK\x05\x06") == std::string::npos;
+  return !ends_with_end_record(bytes);
 }
 
 Failure status_failure(long code) {

@@ -11,7 +11,8 @@
 //   session.snapshot()/restore() // the console as it stands, to take up again after a crash
 import { computed, ref, shallowRef, type ComputedRef, type Ref } from 'vue'
 import { useState } from '#imports'
-import type { LiveAction, ScreenMode } from '~/utils/liveStage'
+import type { ConsoleSnapshot, LiveStart } from '~/utils/consoleResume'
+import type { LiveAction, LiveState } from '~/utils/liveStage'
 import type { ItemRef, StageItem } from '~/utils/presentationItem'
 import type { StageScene } from '~/utils/stageMessage'
 import { useProjectionLink } from './useProjectionLink'
@@ -31,22 +32,11 @@ export interface LivePlayerControls {
   hasAudio: ComputedRef<boolean>
   /** The track could not be loaded: the parts are stepped by hand. */
   loadError: Ref<boolean>
+  /** What the operator has set on the stage beside the track (the part without one, the title card). */
+  live: Readonly<Ref<LiveState>>
   selectStep: (step: number) => void
   run: (action: LiveAction) => void
   seek: (time: number) => void
-}
-
-/** Where an item's player picks up when it goes live: a track already under way keeps going. */
-export interface LiveStart {
-  time: number
-  playing: boolean
-}
-
-/** What the console holds: enough for a window that comes back (after a crash) to take up again. */
-interface ConsoleSnapshot {
-  live: { ref: ItemRef, start: LiveStart | null } | null
-  preview: ItemRef | null
-  screen: ScreenMode
 }
 
 export interface LiveEntry {
@@ -106,7 +96,7 @@ export function useLiveSession() {
       const lent = controls.value
       const on = live.value
       return {
-        live: on ? { ref: { ...on.ref }, start: lent ? { time: lent.time.value, playing: lent.playing.value } : on.start } : null,
+        live: on ? { ref: { ...on.ref }, start: lent ? { time: lent.time.value, playing: lent.playing.value, live: { ...lent.live.value } } : on.start } : null,
         preview: preview.value ? { ...preview.value } : null,
         screen: link.screen.value,
       }

@@ -165,6 +165,7 @@ export function useLiveStage(player: LivePlayer) {
         ended: player.ended,
         hasAudio,
         loadError: player.loadError,
+        live,
         selectStep: step => apply(selectStep({ ...live.value, screen: link.screen.value }, step, context())),
         run,
         seek: player.seek,

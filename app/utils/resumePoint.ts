@@ -13,7 +13,7 @@ export interface ResumePoint {
   live: LiveState
 }
 
-const SCREENS: readonly ScreenMode[] = ['normal', 'black', 'blank']
+const SCREENS: readonly ScreenMode[] = ['normal', 'black', 'blank', 'clear']
 
 export function resumePointText(point: ResumePoint): string {
   return JSON.stringify(point)
@@ -31,15 +31,26 @@ export function readResumePoint(text: string | null, path: string): ResumePoint 
   }
   if (!value || typeof value !== 'object') return null
   const p = value as Partial<ResumePoint>
-  const live = (p.live ?? {}) as Partial<LiveState>
-  if (p.path !== path || typeof p.time !== 'number' || !Number.isFinite(p.time) || p.time < 0) return null
-  if (typeof p.playing !== 'boolean' || !SCREENS.includes(live.screen as ScreenMode)) return null
+  if (p.path !== path || !isTrackTime(p.time) || typeof p.playing !== 'boolean') return null
+  const live = readLiveState(p.live)
+  return live && { path, time: p.time, playing: p.playing, live }
+}
+
+/** A track position as kept: a finite number of seconds, not negative. */
+export function isTrackTime(value: unknown): value is number {
+  return typeof value === 'number' && Number.isFinite(value) && value >= 0
+}
+
+export function isScreenMode(value: unknown): value is ScreenMode {
+  return (SCREENS as readonly unknown[]).includes(value)
+}
+
+/** The live state kept in `value`, or null when it is not one. */
+export function readLiveState(value: unknown): LiveState | null {
+  if (!value || typeof value !== 'object') return null
+  const live = value as Partial<LiveState>
   const step = (v: unknown): v is number => Number.isInteger(v) && (v as number) >= -1
+  if (!isScreenMode(live.screen)) return null
   if (typeof live.titleCard !== 'boolean' || !step(live.part) || !step(live.titleCardStep)) return null
-  return {
-    path,
-    time: p.time,
-    playing: p.playing,
-    live: { screen: live.screen!, titleCard: live.titleCard, titleCardStep: live.titleCardStep, part: live.part },
-  }
+  return { screen: live.screen, titleCard: live.titleCard, titleCardStep: live.titleCardStep, part: live.part }
 }

@@ -29,6 +29,11 @@ describe('readResumePoint', () => {
     expect(readResumePoint(text, path)).toBeNull()
   })
 
+  it('keeps a wall whose words were taken off (C)', () => {
+    const clear = { ...kept, live: { ...kept.live, screen: 'clear' as const } }
+    expect(readResumePoint(resumePointText(clear), PATH)).toEqual(clear)
+  })
+
   it('keeps nothing but the fields it knows', () => {
     const text = JSON.stringify({ ...kept, extra: 1, live: { ...kept.live, other: true } })
     expect(readResumePoint(text, PATH)).toEqual(kept)

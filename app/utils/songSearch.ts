@@ -67,3 +67,12 @@ export function rankWithSongs<H extends SearchableHymn>(hymns: readonly H[], ind
   if (q.isNumber || index.hits.length === 0) return ranked.map(s => s.hymn)
   return merge(ranked, songStandings(index, q), index.hits)
 }
+
+/** The list's count of results, the own songs among them named apart: "Encontramos 12 himnos y 1 canto propio". */
+export function foundText(count: number, songs: number): string {
+  const hymns = count - songs
+  const hymnPart = `${hymns} ${hymns === 1 ? 'himno' : 'himnos'}`
+  if (songs <= 0) return `Encontramos ${hymnPart}`
+  const songPart = `${songs} ${songs === 1 ? 'canto propio' : 'cantos propios'}`
+  return hymns <= 0 ? `Encontramos ${songPart}` : `Encontramos ${hymnPart} y ${songPart}`
+}

@@ -126,6 +126,7 @@ test('an own song is found by the list search, marked "Propio", shown on the sta
   await expect(hit).toContainText('Propio')
   await expect(hit).toContainText('Cuán grande es Él')
   await expect(page.getByTestId('results').getByRole('listitem').first()).toHaveAttribute('data-testid', 'song-result')
+  await expect(page.getByTestId('result-count')).toHaveText(/^Encontramos (\d+ himnos? y )?1 canto propio$/)
   await hit.getByRole('link').click()
 
   await expect(page).toHaveURL(/\/cantos\/canto\?id=/)

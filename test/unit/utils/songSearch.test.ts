@@ -3,7 +3,7 @@ import { describe, expect, it } from 'vitest'
 import type { SearchableHymn } from '../../../app/utils/search'
 import { rankHymns, rankQuery, scoreRecord } from '../../../app/utils/searchRank'
 import type { Song } from '../../../app/utils/song'
-import { isSongHit, rankWithSongs, songSearchIndex } from '../../../app/utils/songSearch'
+import { foundText, isSongHit, rankWithSongs, songSearchIndex } from '../../../app/utils/songSearch'
 
 function hymn(number: number, title: string, ...contents: string[]): SearchableHymn {
   return { id: number, number, title, verses: [{ contents: contents.map(content => ({ content })) }] }
@@ -88,5 +88,19 @@ describe('the songs\' index against scoring every song', () => {
       if (names(rankWithSongs(hymns, index, query)).join('|') !== names(expected).join('|')) wrong.push(query)
     }
     expect(wrong).toEqual([])
+  })
+})
+
+describe('the count of results', () => {
+  it.each([
+    [613, 0, 'Encontramos 613 himnos'],
+    [1, 0, 'Encontramos 1 himno'],
+    [0, 0, 'Encontramos 0 himnos'],
+    [14, 1, 'Encontramos 13 himnos y 1 canto propio'],
+    [3, 2, 'Encontramos 1 himno y 2 cantos propios'],
+    [1, 1, 'Encontramos 1 canto propio'],
+    [4, 4, 'Encontramos 4 cantos propios'],
+  ])('%i results, %i of them own songs: "%s"', (count, songs, text) => {
+    expect(foundText(count, songs)).toBe(text)
   })
 })

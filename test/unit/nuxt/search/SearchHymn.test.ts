@@ -88,6 +88,6 @@ describe('own songs in the results', () => {
     expect(cards[0]!.text()).toContain('Propio')
     expect(cards[0]!.text()).toContain('Himno de la casa')
     expect(wrapper.findAll('[data-testid="song-result"]')).toHaveLength(1)
-    expect(wrapper.get('[data-testid="result-count"]').text()).toContain('614')
+    expect(wrapper.get('[data-testid="result-count"]').text()).toBe('Encontramos 613 himnos y 1 canto propio')
   })
 })

@@ -31,7 +31,7 @@ after(async () => {
 })
 
 /** The program with hymn 219's three renditions in its library, a 60 s tone each. */
-async function start(env) {
+async function start(env, { twoScreens = false } = {}) {
   const xdg = makeXdg()
   const wav = join(xdg.root, 'tone.wav')
   execFileSync('sox', ['-n', '-r', '44100', '-c', '2', wav, 'synth', '60', 'sine', '440', 'vol', '0.1'])
@@ -39,7 +39,7 @@ async function start(env) {
     mkdirSync(join(xdg.library, rendition), { recursive: true })
     execFileSync('lame', ['--quiet', '-b', '128', wav, join(xdg.library, rendition, hymnTrackFileName(hymn, hymn.number))])
   }
-  const app = await Desktop.open({ xdg, env })
+  const app = await Desktop.open({ xdg, env, twoScreens })
   apps.push(app)
   await app.waitFor(() => location.pathname === '/online' && !!document.querySelector('#searchHymn')
     && document.querySelectorAll('[role=list] > *').length >= 20, { timeout: 60_000 })
@@ -50,10 +50,10 @@ async function start(env) {
 
 const mediaNotice = app => app.waitFor(() => document.querySelector('[data-testid=media-notice]')?.textContent.trim(), { timeout: 30_000 })
 
-test('no sound server: the track plays silently, the words follow its clock, and the operator is told until one starts', async () => {
+test('no sound server: the track plays silently, the words follow its clock, and the operator is told (on the page and on the console) until one starts', async () => {
   // Where a sound server will listen, later.
   const later = join(makeXdg().root, 'sound')
-  const app = await start({ PULSE_SERVER: `unix:${join(later, 'pulse.sock')}` })
+  const app = await start({ PULSE_SERVER: `unix:${join(later, 'pulse.sock')}` }, { twoScreens: true })
   assert.equal(await mediaNotice(app), NO_OUTPUT)
   // Hymn 219's first part starts at 8 s: the stage gets there by the track's own clock.
   const lit = await app.waitFor(() => document.querySelector('[data-testid=stage-screen] .lyric-word--current')?.textContent.trim(), { timeout: 30_000 })
@@ -62,6 +62,12 @@ test('no sound server: the track plays silently, the words follow its clock, and
   assert.ok(state.playing && state.time >= 8, JSON.stringify(state))
   assert.equal(state.pill, false, 'nothing waits for the track')
   await app.screenshot(join(SHOTS, 'no-output.png'))
+  // With the projection open the operator works on the console, which says it too.
+  const opened = await app.run(() => window.__ORVELA_HOST__.invoke('open_projection', { monitor: '' }))
+  assert.ok(opened.ok && opened.v.open, JSON.stringify(opened))
+  await app.waitFor(t => document.querySelector('[data-testid=console] [data-testid=media-notice]')?.textContent.trim() === t,
+    { args: [NO_OUTPUT], timeout: 30_000 })
+  await app.screenshot(join(SHOTS, 'no-output-console.png'))
   // The sound server comes up (a session starting late, a USB headset plugged in): the notice goes.
   sounds.push(await startSoundServer(later))
   await app.waitFor(() => !document.querySelector('[data-testid=media-notice]'), { timeout: 30_000 })

@@ -16,7 +16,7 @@ const audioBase = 'https://audio.orvela.example'
 const escapeRegExp = (text: string) => text.replace(/[.*+?^${}()|[\]\\/]/g, '\\$&')
 const year = 365 * 24 * 60 * 60
 // The pages of the app shell, precached on the first visit; hymn pages are cached as visited.
-const shellPages = ['online', 'docs', 'docs/instalacion', 'contacto', 'terminos', 'sincronizar', 'proyeccion', 'orden-del-culto']
+const shellPages = ['online', 'docs', 'docs/instalacion', 'contacto', 'terminos', 'sincronizar', 'proyeccion', 'orden-del-culto', 'biblia']
 // One cache entry per track: 613 hymns × 3 renditions.
 const audioCache = (cacheName: string) => ({
   cacheName,
@@ -67,6 +67,7 @@ export default defineNuxtConfig({
     '/remoto': { appLayout: false },
     '/escenario': { appLayout: false },
     '/superposicion': { appLayout: false },
+    '/biblia': { appLayout: false },
   },
   // A page's own data is inside its HTML on a first load, not a second request that the page's
   // script must wait for (the desktop's web view cannot reuse a preload of it); client-side
@@ -77,7 +78,7 @@ export default defineNuxtConfig({
     output: { dir: process.env.ORVELA_OUTPUT_DIR || '.output' },
     prerender: {
       crawlLinks: false,
-      routes: ['/', '/data/indice.json', '/docs', '/docs/instalacion', '/contacto', '/terminos', '/online', '/sincronizar', '/proyeccion', '/remoto', '/escenario', '/superposicion', '/orden-del-culto', '/200.html', '/404.html', ...hymnRoutes()],
+      routes: ['/', '/data/indice.json', '/docs', '/docs/instalacion', '/contacto', '/terminos', '/online', '/sincronizar', '/proyeccion', '/remoto', '/escenario', '/superposicion', '/orden-del-culto', '/biblia', '/200.html', '/404.html', ...hymnRoutes()],
     },
   },
   telemetry: false,
@@ -119,6 +120,8 @@ export default defineNuxtConfig({
         { urlPattern: ({ url, sameOrigin }) => sameOrigin && /\/_payload\.json$/.test(url.pathname), handler: 'StaleWhileRevalidate', options: { cacheName: 'orvela-pages-data', expiration: { maxEntries: 700 } } },
         { urlPattern: ({ url, sameOrigin }) => sameOrigin && /^\/srt\/\d+\.srt$/.test(url.pathname), handler: 'StaleWhileRevalidate', options: { cacheName: 'orvela-timings', expiration: { maxEntries: 700 } } },
         { urlPattern: ({ url, sameOrigin }) => sameOrigin && /^\/(site|og)\//.test(url.pathname), handler: 'CacheFirst', options: { cacheName: 'orvela-pictures', expiration: { maxEntries: 100, maxAgeSeconds: year } } },
+        // The Bible text (about 1.2 MB) is fetched when a passage is first opened, then kept for offline use.
+        { urlPattern: ({ url, sameOrigin }) => sameOrigin && /^\/biblia\/[^/]+\.json\.gz$/.test(url.pathname), handler: 'CacheFirst', options: { cacheName: 'orvela-bible', expiration: { maxEntries: 4, maxAgeSeconds: year }, cacheableResponse: { statuses: [200] } } },
         { urlPattern: new RegExp(`^${escapeRegExp(new URL(audioBase).origin)}/`), handler: 'CacheFirst', options: audioCache('orvela-audio') },
         { urlPattern: /^[a-z]+:\/\/[^/]+\/orvela\//, handler: 'CacheFirst', options: audioCache('orvela-audio-local') },
       ],

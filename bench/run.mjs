@@ -115,7 +115,13 @@ function measure() {
       'BM_ExportOurWriter', 'libzip writing the same files the same way', 'BM_ExportLibzip')
   })
 
+  step('Bible passage read', () => {
+    const s = hostBench('bible_bench', '.')
+    hostRow(s, 'Bible (host)', 'read_passage command, 30 verses (John 3:1-30)', 'BM_ReadPassageCommand',
+      'same verses, plain C++ loop over SWORD', 'BM_PlainSwordLoop')
+  })
   step('bridge in the real window', () => run('node', ['bench/bridge-bench.mjs']))
+  step('Bible in the real window', () => run('node', ['bench/bible.mjs'], { RUNS_BIBLE: process.env.RUNS_BIBLE ?? '9' }))
   step('highlight lag in the real window', () => run('node', ['bench/highlight-lag.mjs']))
   step('cold start', () => run('node', ['bench/cold-start.mjs'], { RUNS: process.env.RUNS ?? '11' }))
   step('crash recovery', () => run('node', ['bench/crash-recovery.mjs'], { RUNS: process.env.RUNS_CRASH ?? '5' }))
@@ -130,7 +136,7 @@ function measure() {
 
 // The table.
 const rows = existsSync(ROWS) ? readFileSync(ROWS, 'utf8').trim().split('\n').filter(Boolean).map(l => JSON.parse(l)) : []
-const order = ['Asset scheme (host)', 'Audio library (host)', 'Bridge (real window)', 'Lyric stage (real window)',
+const order = ['Asset scheme (host)', 'Audio library (host)', 'Bible (host)', 'Bridge (real window)', 'Bible (real window)', 'Lyric stage (real window)',
   'Start and memory (real window)', 'Projection (real windows, two monitors)',
   'Network companion (real window, phone in another namespace)', 'Web (Chromium)']
 const groupRank = g => (order.indexOf(g) + 1 || order.length + 1)

@@ -1,15 +1,13 @@
-// The hymn page of a hymn in today's plan: its place in the order, the previous and next hymn
-// (buttons and the keys P and N), the verses chosen for it, and what happens when it is over.
+// The hymn page of a hymn in today's plan: its place in the order and its neighbours (as for any
+// item: usePlanNeighbours), the verses chosen for it, and what happens when it is over.
 // The chosen verses are sung by seeking the track across the parts left out; the stage record
 // returned here points those parts at no verse, so they are never drawn even mid-seek.
-import { computed, onBeforeUnmount, onMounted, ref, watch, type Ref } from 'vue'
-import { useRouter } from '#imports'
+import { computed, ref, watch, type Ref } from 'vue'
 import type { Hymn, WordCue } from '~/utils/catalogue'
+import { hymnRef } from '~/utils/hymnItem'
 import { buildSeekPlan, filterSequence, followSeekPlan } from '~/utils/seekPlan'
 import { wholeHymn, type PlanEntry } from '~/utils/servicePlan'
-import { overlayOpen, typingInField } from '~/utils/keyTarget'
-import { useCompanionPresses } from './useCompanionPresses'
-import { itemPath } from './usePlanItems'
+import { usePlanNeighbours } from './usePlanNeighbours'
 import { useServicePlan } from './useServicePlan'
 
 export interface PlannedPlayer {
@@ -25,20 +23,10 @@ export interface PlannedPlayer {
   consoleLive?: boolean
 }
 
-/** The plan's keys on the hymn page, as the help overlay lists them. */
-export const PLAN_KEYS: readonly { key: string, label: string, which: 'previous' | 'next' }[] = [
-  { key: 'P', label: 'Himno anterior del orden del culto', which: 'previous' },
-  { key: 'N', label: 'Siguiente himno del orden del culto', which: 'next' },
-]
-
 export function usePlannedHymn(player: PlannedPlayer) {
   const servicePlan = useServicePlan()
-  const router = useRouter()
-
-  const id = computed(() => player.hymn().id)
-  const position = computed(() => servicePlan.position(id.value))
+  const { position, positionLabel, openPrevious, openNext } = usePlanNeighbours(() => hymnRef(player.hymn().id), { consoleLive: player.consoleLive })
   const entry = computed<PlanEntry | null>(() => (position.value ? servicePlan.plan.value.entries[position.value.index]! : null))
-  const positionLabel = computed(() => (position.value ? `${position.value.index + 1} de ${position.value.total}` : ''))
 
   const seekPlan = computed(() => {
     const chosen = entry.value
@@ -50,14 +38,6 @@ export function usePlannedHymn(player: PlannedPlayer) {
 
   /** The plan's hymn is over: the page offers the next one instead of leaving. */
   const finished = ref(false)
-
-  function open(target: PlanEntry | null | undefined) {
-    if (!target) return
-    // Replacing keeps "Volver" pointing at the list, however many hymns were sung.
-    void router.replace(itemPath(target.item))
-  }
-  const openPrevious = () => open(position.value?.previous)
-  const openNext = () => open(position.value?.next)
 
   // --- the chosen verses ---------------------------------------------------------------
 
@@ -98,20 +78,6 @@ export function usePlannedHymn(player: PlannedPlayer) {
     finished.value = true
     return true
   }
-
-  // --- keys ----------------------------------------------------------------------------
-
-  function onKeydown(event: KeyboardEvent) {
-    if (event.defaultPrevented || event.isComposing || event.ctrlKey || event.altKey || event.metaKey) return
-    const which = PLAN_KEYS.find(k => k.key === event.key.toUpperCase())?.which
-    if (!which || !position.value || player.consoleLive || typingInField(event.target) || overlayOpen()) return
-    event.preventDefault()
-    if (which === 'previous') openPrevious()
-    else openNext()
-  }
-  useCompanionPresses({ nextItem: openNext, previousItem: openPrevious })
-  onMounted(() => window.addEventListener('keydown', onKeydown))
-  onBeforeUnmount(() => window.removeEventListener('keydown', onKeydown))
 
   return {
     position,

@@ -1,6 +1,7 @@
 // An item of any kind by its reference, as the console shows it: the program's own record (a
-// catalogue hymn with its word timings, an own song from the library) and its presentation item
-// as today's plan sings it (left-out verses show no words). The player of its kind takes the record.
+// catalogue hymn with its word timings, an own song from the library, a passage read from its
+// Bible) and its presentation item as today's plan sings it (left-out verses show no words). The
+// player of its kind takes the record.
 import { computed, watch, type MaybeRefOrGetter, toValue } from 'vue'
 import type { Hymn } from '~/utils/catalogue'
 import { hymnIdOf, hymnItem } from '~/utils/hymnItem'
@@ -8,13 +9,16 @@ import type { ItemRef, PresentationItem } from '~/utils/presentationItem'
 import { buildSeekPlan, filterSequence } from '~/utils/seekPlan'
 import type { Song } from '~/utils/song'
 import { plannedSongItem, songIdOf } from '~/utils/songItem'
+import { passageItem, passageScreens } from '~/utils/passageItem'
+import { usePassageFits } from './usePassageFits'
+import { usePassageRecord, type PassageRecord } from './usePassageRecord'
 import { wholeHymn } from '~/utils/servicePlan'
 import { useHymns } from './useHymns'
 import { useServicePlan } from './useServicePlan'
 import { useSongLibrary } from './useSongLibrary'
 import { useWordTimings } from './useWordTimings'
 
-export type StagedRecord = { kind: 'hymn', hymn: Hymn } | { kind: 'song', song: Song }
+export type StagedRecord = { kind: 'hymn', hymn: Hymn } | { kind: 'song', song: Song } | PassageRecord
 
 export function useStagedItem(source: MaybeRefOrGetter<ItemRef | null>) {
   const catalogue = useHymns()
@@ -43,13 +47,16 @@ export function useStagedItem(source: MaybeRefOrGetter<ItemRef | null>) {
     if (isSong && !library.loaded.value) void library.load()
   }, { immediate: true })
 
+  const passage = usePassageRecord(() => ref.value)
+  const fits = usePassageFits()
+
   const lyrics = computed(() => (cues.value && cues.value.length > 0 ? cues.value : null))
   const entry = computed(() => (ref.value ? servicePlan.entryOf(ref.value) : null))
 
   const record = computed<StagedRecord | null>(() => {
     if (hymn.value) return { kind: 'hymn', hymn: hymn.value }
     if (song.value) return { kind: 'song', song: song.value }
-    return null
+    return passage.value
   })
 
   const item = computed<PresentationItem | null>(() => {
@@ -59,6 +66,8 @@ export function useStagedItem(source: MaybeRefOrGetter<ItemRef | null>) {
       return hymnItem(filterSequence(hymn.value, plan), lyrics.value)
     }
     if (song.value) return plannedSongItem(song.value, choice)
+    const read = passage.value
+    if (read) return passageItem(read.ref, read.label, read.passages, passageScreens(read.passages, fits.value))
     return null
   })
 

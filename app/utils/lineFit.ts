@@ -3,6 +3,20 @@
 // than breaking it. A line that cannot stay whole even then is broken into the fewest rows, as
 // even as can be, and never with one word alone on a row. Pure: widths come from `measure`.
 
+/** How the stage sets its type (lyrics.css and the stage's box), shared with what plans screens. */
+export const STAGE_TYPE = {
+  /** The smallest type read from the back of the room: a twentieth of the stage's height. */
+  minShare: 1 / 20,
+  /** Canvas widths run a hair under the page's; this keeps a line that only just fits on one row. */
+  widthMargin: 0.985,
+  /** Heights in em, as lyrics.css sets them. */
+  row: { lyrics: 1.15, plain: 1.375 },
+  lineGap: 0.26,
+  blockPadding: { height: 0.7, width: 0.5 },
+  /** A part's label above its words, or its caption below them. */
+  labelHeight: 0.62,
+} as const
+
 /** Width in px of a text set at 1 px (the caller measures in the real font). */
 export type Measure = (text: string) => number
 

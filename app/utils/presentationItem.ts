@@ -31,6 +31,8 @@ export interface ItemPart {
   refrain: boolean
   /** The numbered verse this part belongs to (1, 2, …), when the kind has verses to choose from. */
   verse?: number
+  /** Shown under the words on the wall: a passage's reference and version. */
+  caption?: string
 }
 
 export interface ItemStep {

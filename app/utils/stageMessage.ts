@@ -86,7 +86,12 @@ function readPart(raw: unknown): ItemPart | null {
   if (!isRecord(raw) || !isText(raw.label) || typeof raw.refrain !== 'boolean') return null
   if (!Array.isArray(raw.lines) || raw.lines.length > MAX_PARTS || !raw.lines.every(l => isText(l))) return null
   if (raw.verse !== undefined && !(Number.isInteger(raw.verse) && (raw.verse as number) > 0)) return null
-  return { label: raw.label, lines: raw.lines as string[], refrain: raw.refrain, ...(raw.verse === undefined ? {} : { verse: raw.verse as number }) }
+  if (raw.caption !== undefined && !isText(raw.caption)) return null
+  return {
+    label: raw.label, lines: raw.lines as string[], refrain: raw.refrain,
+    ...(raw.verse === undefined ? {} : { verse: raw.verse as number }),
+    ...(raw.caption === undefined ? {} : { caption: raw.caption as string }),
+  }
 }
 
 function readStep(raw: unknown, parts: number): ItemStep | null {

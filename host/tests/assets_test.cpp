@@ -275,3 +275,18 @@ TEST(Packer, EveryFileComesBackByteIdentical) {
   }
   fs::remove_all(root);
 }
+
+// The web build's own files stay out of the program; a file of that name elsewhere does not.
+TEST(Packer, SkippedTopLevelFoldersAreLeftOut) {
+  namespace fs = std::filesystem;
+  const fs::path root = fs::temp_directory_path() / ("orvela-pack-skip-" + std::to_string(::getpid()));
+  fs::remove_all(root);
+  for (const std::string rel : {"index.html", "biblia/RV1909.json.gz", "docs/biblia/index.html", "biblia.txt"}) {
+    fs::create_directories((root / rel).parent_path());
+    std::ofstream(root / rel) << rel;
+  }
+  std::vector<std::string> keys;
+  for (const auto& e : pack_folder(root, 2, {"biblia"}).entries) keys.push_back(e.key);
+  EXPECT_EQ(keys, (std::vector<std::string>{"/biblia.txt", "/docs/biblia/index.html", "/index.html"}));
+  fs::remove_all(root);
+}

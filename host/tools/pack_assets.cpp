@@ -33,7 +33,8 @@ int main(int argc, char** argv) {
     std::cerr << "usage: pack_assets UI_DIR OUT_BLOB OUT_INDEX_CPP\n";
     return 2;
   }
-  const auto packed = orvela::assets::pack_folder(argv[1], std::thread::hardware_concurrency());
+  // The Bible text converted for the web build: the program reads Bibles with SWORD.
+  const auto packed = orvela::assets::pack_folder(argv[1], std::thread::hardware_concurrency(), {"biblia"});
   std::ofstream blob(argv[2], std::ios::binary);
   blob.write(reinterpret_cast<const char*>(packed.blob.data()), static_cast<std::streamsize>(packed.blob.size()));
 

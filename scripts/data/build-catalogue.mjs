@@ -5,18 +5,21 @@ import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs'
 import { dirname, resolve } from 'node:path'
 import { fileURLToPath } from 'node:url'
 import { loadSources } from './lib/catalogue.mjs'
+import { loadVersification } from './lib/bible.mjs'
 import { validateCatalogue } from './lib/validate.mjs'
 
 const root = resolve(dirname(fileURLToPath(import.meta.url)), '../..')
 
 /**
  * Builds the catalogue from the sources under `dataDir`; it is written to `outFile` only when it
- * passes every check, and comes back only then.
+ * passes every check, and comes back only then. Its Bible references must exist in the
+ * Reina-Valera 1909 (or in `versification`).
  * @param {string} dataDir
  * @param {string} outFile
+ * @param {Record<string, number[]>} [versification]
  * @returns {{ errors: string[], catalogue?: import('../../app/utils/catalogue').HymnCatalogue }}
  */
-export function buildCatalogue(dataDir, outFile) {
+export function buildCatalogue(dataDir, outFile, versification = loadVersification()) {
   const { hymns, errors } = loadSources(dataDir)
   // Keep the previous generation time while nothing changed, so rebuilding leaves the tree clean.
   let generatedAt = new Date().toISOString()
@@ -28,7 +31,7 @@ export function buildCatalogue(dataDir, outFile) {
     catch { /* rebuilt below */ }
   }
   const catalogue = { generatedAt, hymns }
-  errors.push(...validateCatalogue(catalogue))
+  errors.push(...validateCatalogue(catalogue, { versification }))
   if (errors.length) return { errors }
   mkdirSync(dirname(outFile), { recursive: true })
   writeFileSync(outFile, JSON.stringify(catalogue))

@@ -19,7 +19,7 @@ int brotli_quality_for(const fs::path& file) {
   return 9;
 }
 
-PackedFolder pack_folder(const fs::path& root, unsigned threads) {
+PackedFolder pack_folder(const fs::path& root, unsigned threads, const std::vector<std::string>& skip) {
   struct Item {
     std::string key;
     fs::path file;
@@ -27,7 +27,13 @@ PackedFolder pack_folder(const fs::path& root, unsigned threads) {
     std::uint64_t raw = 0;
   };
   std::vector<Item> items;
-  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+    const auto& entry = *it;
+    if (it.depth() == 0 && entry.is_directory() &&
+        std::find(skip.begin(), skip.end(), entry.path().filename().string()) != skip.end()) {
+      it.disable_recursion_pending();
+      continue;
+    }
     if (!entry.is_regular_file()) continue;
     items.push_back({"/" + entry.path().lexically_relative(root).generic_string(), entry.path(), {}, 0});
   }

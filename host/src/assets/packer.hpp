@@ -22,7 +22,9 @@ struct PackedFolder {
   Bytes blob;
 };
 
-PackedFolder pack_folder(const std::filesystem::path& root, unsigned threads);
+// Every file below `root` except those under its top-level folders named in `skip`.
+PackedFolder pack_folder(const std::filesystem::path& root, unsigned threads,
+                         const std::vector<std::string>& skip = {});
 
 Bytes brotli_compress(std::span<const std::uint8_t> data, int quality, int lgwin = 22);
 

@@ -69,6 +69,14 @@ struct Library::State {
     bibles = manager->bibles();
   }
 
+  // The module `id`, looked for again when it was not there (installed since the last look).
+  const sa::ModuleSettings* lookup(std::string_view id) {
+    if (!manager) rescan();
+    if (const auto* found = find(id)) return found;
+    rescan();
+    return find(id);
+  }
+
   const sa::ModuleSettings* find(std::string_view id) const {
     const auto it = std::ranges::find_if(bibles, [&](const auto& s) { return s.id == id; });
     return it == bibles.end() ? nullptr : &*it;
@@ -153,15 +161,18 @@ std::expected<Passage, Failure> Library::read_passage(std::string_view version, 
   auto parts = parse_reference(reference);
   if (!parts) return std::unexpected(std::move(parts.error()));
   const std::lock_guard lock(mutex_);
-  if (!state_->manager) state_->rescan();
-  const auto* settings = state_->find(version);
-  // Installed since the last look.
-  if (settings == nullptr) {
-    state_->rescan();
-    settings = state_->find(version);
-  }
+  const auto* settings = state_->lookup(version);
   if (settings == nullptr) return std::unexpected(Failure(Fault::not_installed, quoted(version)));
   return state_->read(*settings, *parts);
+}
+
+std::expected<Canon, Failure> Library::versification(std::string_view version) {
+  const std::lock_guard lock(mutex_);
+  const auto* settings = state_->lookup(version);
+  if (settings == nullptr) return std::unexpected(Failure(Fault::not_installed, quoted(version)));
+  const auto& files = state_->usable(*settings);
+  if (!files) return std::unexpected(files.error());
+  return state_->manager->canon(settings->id);
 }
 
 }  // namespace orvela::bible

@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "bible/failure.hpp"
+#include "bible/versification.hpp"
 
 namespace orvela::bible {
 
@@ -57,6 +58,8 @@ class Library {
   std::vector<BibleInfo> list_bibles();
   // The verses of an OSIS reference ("John.3.16-John.3.18") in the Bible `version`, or why not.
   std::expected<Passage, Failure> read_passage(std::string_view version, std::string_view reference);
+  // The chapters and verses of the Bible `version`, its books named in Spanish.
+  std::expected<Canon, Failure> versification(std::string_view version);
 
   struct State;
 

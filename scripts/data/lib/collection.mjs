@@ -1,5 +1,6 @@
 // Generator of the sample collection: structure first (so the totals come out exact),
 // then ids, texts, titles, addresses and finally the timings of the sung order.
+import { fitVerses, loadVersification, referencePlaces } from './bible.mjs'
 import * as L from './lexicon.mjs'
 import { createRng } from './prng.mjs'
 import { asciiTitle, partWords } from './text.mjs'
@@ -244,14 +245,21 @@ function fileId(rng) {
   return s
 }
 
-function bibleReference(rng) {
+// Drawn as the collection always was (the same draws keep every other field as it is), then
+// moved inside the chapter where the draw points past its end.
+function bibleReference(rng, versification) {
   const [book, chapters] = rng.pick(L.BOOKS)
   const chapter = rng.int(1, chapters)
   const verse = rng.int(1, 30)
-  return rng.chance(0.3) ? `${book} ${chapter}:${verse}-${verse + rng.int(1, 6)}` : `${book} ${chapter}:${verse}`
+  const last = rng.chance(0.3) ? verse + rng.int(1, 6) : verse
+  const [osis] = referencePlaces(`${book} ${chapter}:1`)?.[0] ?? []
+  const count = versification[osis]?.[chapter - 1]
+  if (!count) throw new Error(`no verses known for ${book} ${chapter}`)
+  const [from, to] = fitVerses(verse, last, count)
+  return to > from ? `${book} ${chapter}:${from}-${to}` : `${book} ${chapter}:${from}`
 }
 
-export function generateCollection(seed = SEED) {
+export function generateCollection(seed = SEED, versification = loadVersification()) {
   const rng = createRng(seed)
   const plans = planStructures(rng)
   const T = TARGETS
@@ -296,7 +304,7 @@ export function generateCollection(seed = SEED) {
       mp3UrlInstr: `https://files.orvela.example/uc?export=download&id=${fileId(rng)}`,
       mp3Filename: `${String(n).padStart(3, '0')} - ${fileTitle(rng, title)}.mp3`,
       hasAcapella: true,
-      ...(withReference.has(n) ? { bibleReference: bibleReference(rng) } : {}),
+      ...(withReference.has(n) ? { bibleReference: bibleReference(rng, versification) } : {}),
       hasSrt: true,
       verses: verses.map(v => ({ id: v.id, number: v.number, contents: v.contents })),
     }

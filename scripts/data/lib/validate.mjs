@@ -1,5 +1,6 @@
 // Checks a hymn catalogue against the rules the UI relies on. Returns one message per
 // fault, each naming the hymn, so a church editing its own texts knows where to look.
+import { referenceProblem } from './bible.mjs'
 import { partLines, partWords } from './text.mjs'
 
 const URL_FORM = /^https:\/\/[a-z0-9.-]+\.[a-z]+\/uc\?export=download&id=[A-Za-z0-9_-]{33}$/
@@ -10,7 +11,12 @@ const HYMN_KEYS = ['id', 'number', 'title', 'mp3Url', 'mp3UrlInstr', 'mp3Filenam
 
 const isInt = v => Number.isInteger(v)
 
-export function validateCatalogue(catalogue) {
+/**
+ * @param {unknown} catalogue
+ * @param {{ versification?: Record<string, number[]> }} [bible] the Bible references must name
+ *   places these chapters and verses have (the build always passes the Reina-Valera 1909's)
+ */
+export function validateCatalogue(catalogue, bible = {}) {
   const errors = []
   if (!catalogue || typeof catalogue !== 'object') return ['catalogue: not a JSON object']
   if (typeof catalogue.generatedAt !== 'string' || !GENERATED_AT_FORM.test(catalogue.generatedAt)) {
@@ -40,14 +46,14 @@ export function validateCatalogue(catalogue) {
     else if (hymn.number !== index + 1) fault(`numbers must run 1, 2, 3 ... without gaps (expected ${index + 1})`)
     const unknown = Object.keys(hymn).filter(k => !HYMN_KEYS.includes(k))
     if (unknown.length) fault(`unknown fields ${unknown.join(', ')}`)
-    checkTexts(hymn, fault)
+    checkTexts(hymn, fault, bible.versification)
     checkVerses(hymn, name, fault, claim)
     checkSequence(hymn, name, fault, claim)
   })
   return errors
 }
 
-function checkTexts(hymn, fault) {
+function checkTexts(hymn, fault, versification) {
   const title = hymn.title
   if (typeof title !== 'string' || !title.trim()) fault('title is empty')
   else {
@@ -67,6 +73,10 @@ function checkTexts(hymn, fault) {
   const ref = hymn.bibleReference
   if (ref !== undefined && ref !== null && ref !== '' && !(typeof ref === 'string' && REFERENCE_FORM.test(ref))) {
     fault(`bibleReference must read "Book chapter:verse" ("${ref}")`)
+  }
+  else if (ref && versification) {
+    const problem = referenceProblem(ref, versification)
+    if (problem) fault(`bibleReference "${ref}" ${problem}`)
   }
 }
 

@@ -132,9 +132,9 @@ test('clicking the third part of the live item seeks there and the wall shows it
   await page.shootWall(join(SHOTS, 'pared-2-tercera-parte.png'))
 })
 
-test('"Hechos 22:2" then Enter opens hymn 245 (the one the list shows), never 222', async () => {
+test('"Hechos 22:2" then Enter puts that passage in the preview, never hymn 222 its digits spell', async () => {
   await page.search('Hechos 22:2')
-  await previewShows(hymnOf(245).title)
+  await previewShows('RV1909 · Hechos 22:2')
   await app.waitFor(() => document.querySelector('[data-testid=results] a')?.getAttribute('href') === '/online/245')
   assert.ok(!(await app.run(() => document.querySelector('[data-testid=console-preview-item]').textContent).then(o => o.v)).includes(hymnOf(222).title))
 })

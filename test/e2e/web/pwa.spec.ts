@@ -83,7 +83,7 @@ test('the precache holds the app shell and the catalogue, and no hymn page, timi
     expect(urls, entry).toContain(entry)
   expect(urls.filter(u => u.endsWith('.woff2')).length).toBeGreaterThan(0)
   expect(urls.filter(u => u.endsWith('.html'))).toEqual([])
-  expect(urls.filter(u => /^(online\/\d+|srt\/|site\/|og\/)/.test(u))).toEqual([])
+  expect(urls.filter(u => /^(online\/\d+|srt\/|site\/|og\/|biblia\/[^/]+\.json\.gz)/.test(u))).toEqual([])
   // What a first visit stores, measured as the worker fetches it.
   const bytes = await page.evaluate(async () => {
     let total = 0
@@ -96,6 +96,20 @@ test('the precache holds the app shell and the catalogue, and no hymn page, timi
   })
   expect(bytes).toBeGreaterThan(1_000_000)
   expect(bytes).toBeLessThanOrEqual(4_000_000)
+})
+
+test('the Bible\'s text is fetched when a passage is first opened, and passages open offline from then on', async () => {
+  const fetched = page.waitForResponse(r => r.url().endsWith('/biblia/RV1909.json.gz'))
+  await page.goto(`${server.origin}/biblia?pasaje=John.3.16`)
+  expect((await fetched).fromServiceWorker()).toBe(true)
+  await expect(page.getByTestId('passage-verse')).toContainText('Porque de tal manera amó Dios al mundo')
+  const kept = await page.evaluate(async () => !!(await (await caches.open('orvela-bible')).match('/biblia/RV1909.json.gz')))
+  expect(kept).toBe(true)
+
+  await context.setOffline(true)
+  await page.goto(`${server.origin}/biblia?pasaje=Ps.23`)
+  await expect(page.getByTestId('passage-verse')).toHaveCount(6)
+  await expect(page.getByTestId('passage-verse').first()).toContainText('JEHOVÁ es mi pastor')
 })
 
 test('with the server stopped, a visited hymn page and its timing file come from the worker, and a page never visited gets the app shell', async () => {

@@ -116,7 +116,7 @@ test.describe('Enter in the search bar', () => {
   })
 
   test('a query with words opens the first result shown, never the hymn its digits spell', async ({ page }) => {
-    await searchInput(page).fill('salmo 23')
+    await searchInput(page).fill('cantemos 23')
     await expect(firstCard(page)).toHaveAttribute('href', '/online/321')
     // The keypad still reads the digits, but its open key is not the one Enter presses.
     await expect(page.getByRole('button', { name: 'Abrir', exact: true })).toBeDisabled()

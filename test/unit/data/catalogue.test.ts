@@ -3,6 +3,7 @@ import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { assert, describe, expect, it, onTestFinished } from 'vitest'
 import { validateCatalogue } from '../../../scripts/data/lib/validate.mjs'
+import { loadVersification } from '../../../scripts/data/lib/bible.mjs'
 import { buildCatalogue } from '../../../scripts/data/build-catalogue.mjs'
 import { hymnSourceText, sequenceFileText } from '../../../scripts/data/lib/catalogue.mjs'
 import type { Hymn, HymnCatalogue, SequenceEntry, Verse } from '../../../app/utils/catalogue'
@@ -10,6 +11,7 @@ import type { Hymn, HymnCatalogue, SequenceEntry, Verse } from '../../../app/uti
 const root = join(import.meta.dirname, '../../..')
 const catalogueText = readFileSync(join(root, 'public/data/himnos.json'), 'utf8')
 const catalogue = JSON.parse(catalogueText) as HymnCatalogue
+const versification = loadVersification()
 
 type Part = Verse['contents'][number]
 // The cases below reach into fixed places of the fixture; as tuples, each place is known to exist.
@@ -44,8 +46,8 @@ function fixture(): { generatedAt: string, hymns: [FixtureHymn, FixtureHymn] } {
 
 // Whole-collection checks: generous time, as the machine may be busy.
 describe('the generated catalogue', { timeout: 60_000 }, () => {
-  it('passes every check', () => {
-    expect(validateCatalogue(catalogue)).toEqual([])
+  it('passes every check, its Bible references included', () => {
+    expect(validateCatalogue(catalogue, { versification })).toEqual([])
   })
 
   it('is written on one line with its fields in the stated order', () => {
@@ -119,11 +121,15 @@ describe('validateCatalogue on broken catalogues', () => {
     ['accent in file name', (c) => { c.hymns[0].mp3Filename = '001 - Canción.mp3' }, /hymn 1: mp3Filename must read/],
     ['title too short', (c) => { c.hymns[0].title = 'Uno' }, /hymn 1: title must hold 5 to 41 characters/],
     ['bad reference', (c) => { c.hymns[0].bibleReference = 'Salmos veintitrés' }, /hymn 1: bibleReference must read/],
+    ['reference past a chapter\'s end', (c) => { c.hymns[1].bibleReference = '1 Juan 3:30' }, /hymn 2: bibleReference "1 Juan 3:30" points past the end of 1John 3 \(24 verses\)/],
+    ['range ending past a chapter\'s end', (c) => { c.hymns[0].bibleReference = 'Jeremías 43:10-16' }, /hymn 1: bibleReference "Jeremías 43:10-16" points past the end of Jer 43 \(13 verses\)/],
+    ['reference past a book\'s end', (c) => { c.hymns[0].bibleReference = 'Juan 30:1' }, /hymn 1: bibleReference "Juan 30:1" points past the last chapter of John \(21\)/],
+    ['reference the parser cannot read', (c) => { c.hymns[0].bibleReference = 'Hechizos 3:1' }, /hymn 1: bibleReference "Hechizos 3:1" is not a reference/],
     ['generation time without milliseconds', (c) => { c.generatedAt = '2026-12-17T20:00:00Z' }, /catalogue: generatedAt/],
   ])('names the hymn and the fault: %s', (_, breakIt, message) => {
     const c = fixture()
     breakIt(c)
-    expect(validateCatalogue(c).join('\n')).toMatch(message)
+    expect(validateCatalogue(c, { versification }).join('\n')).toMatch(message)
   })
 
   it('treats an empty reference like a missing one', () => {
@@ -164,6 +170,15 @@ describe('buildCatalogue from sources', () => {
     const first = buildCatalogue(dir, out).catalogue
     assert.exists(first, 'the fixture does not build')
     expect(buildCatalogue(dir, out).catalogue?.generatedAt).toBe(first.generatedAt)
+  })
+
+  it('refuses a Bible reference the Reina-Valera 1909 does not have, and writes nothing', () => {
+    const dir = sourceTree()
+    const file = join(dir, 'hymns', '002.json')
+    writeFileSync(file, JSON.stringify({ ...JSON.parse(readFileSync(file, 'utf8')), bibleReference: 'Colosenses 3:30-35' }))
+    const out = join(dir, 'out.json')
+    expect(buildCatalogue(dir, out).errors.join('\n')).toMatch(/hymn 2: bibleReference "Colosenses 3:30-35" points past the end of Col 3 \(25 verses\)/)
+    expect(existsSync(out)).toBe(false)
   })
 
   it('reports a hymn source without verses by its number', () => {

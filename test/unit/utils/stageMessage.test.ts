@@ -127,6 +127,12 @@ describe('the item message', () => {
     expect(readItemMessage(sent({ cues: null }))?.cues).toBeNull()
   })
 
+  it('carries a passage screen\'s caption to the wall', () => {
+    const parts = [{ label: 'Juan 3:16', lines: ['¹⁶ Porque de tal manera amó Dios al mundo'], refrain: false, caption: 'Juan 3:16 · RV1909' }]
+    expect(readItemMessage(sent({ ref: { kind: 'passage', id: 'John.3.16@spaRV1909eb' }, parts, steps: [{ part: 0, at: null }], cues: null }))?.parts).toEqual(parts)
+    expect(readItemMessage(sent({ parts: [{ ...parts[0], caption: 7 }], steps: [] }))).toBeUndefined()
+  })
+
   it.each<[string, unknown]>([
     ['another message', { type: 'state' }],
     ['an item without a reference', sent({ ref: undefined })],

@@ -35,8 +35,7 @@ async function at(path, position = null) {
 
 /** The text typed into the search bar and Enter pressed at once, as an operator in a hurry does. */
 async function search(text) {
-  const found = await app.sessionRequest('POST', '/element', { using: 'css selector', value: '#searchHymn' })
-  const id = Object.values(found)[0]
+  const id = await app.find('#searchHymn')
   await app.sessionRequest('POST', `/element/${id}/clear`, {})
   await app.sessionRequest('POST', `/element/${id}/value`, { text: `${text}${KEY.enter}` })
 }
@@ -48,7 +47,6 @@ async function backToList() {
 }
 
 async function addToPlan() {
-  await app.waitFor(() => !!document.querySelector('[data-testid=plan-toggle]'), { timeout: 30_000 })
   await page.click('[data-testid=plan-toggle]')
 }
 

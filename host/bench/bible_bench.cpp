@@ -4,17 +4,24 @@
 //    the reference parsed and checked against the versification, 30 verses read through SWORD's
 //    filters, the answer written as JSON).
 //  - BM_PlainSwordLoop: the reference, the same 30 verses read in a plain loop over SWORD alone
-//    (one manager with the plain-text filters, setKey and renderText per verse).
+//    (one manager with the plain-text filters and the options the program sets, the option
+//    filters it adds to the RV1909, setKey, the raw entry and renderText of it per verse: the
+//    same SWORD work, without the checks, the versification and the JSON).
 // Both read from a warm module (its book inflated once), as every read after the first does.
 // Run: host/build/bench/bible_bench --benchmark_enable_random_interleaving=true
 
 #include <benchmark/benchmark.h>
 
 #include <markupfiltmgr.h>
+#include <osisfootnotes.h>
+#include <osislemma.h>
+#include <osismorph.h>
+#include <osisscripref.h>
 #include <swmgr.h>
 #include <swmodule.h>
 #include <versekey.h>
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -52,11 +59,29 @@ void BM_ReadPassageCommand(benchmark::State& state) {
 void BM_PlainSwordLoop(benchmark::State& state) {
   static sword::SWMgr manager(orvela::test::kSystemSword, true, new sword::MarkupFilterMgr(sword::FMT_PLAIN), false,
                               false);
+  // The options the program reads with: Strong's numbers, headings, notes and the rest left out.
+  for (const char* option : {"Strong's Numbers", "Morphological Tags", "Lemmas", "Footnotes", "Cross-references",
+                             "Headings", "Glosses", "Word Javascript", "Transliterated Forms", "Enumerations"}) {
+    manager.setGlobalOption(option, "Off");
+  }
   sword::SWModule* module = manager.getModule(orvela::test::kRv1909);
   if (module == nullptr) {
     state.SkipWithError("no RV1909");
     return;
   }
+  // The filters the program adds to an OSIS module whose conf leaves them out, as it adds them.
+  static sword::OSISLemma lemma;
+  static sword::OSISMorph morph;
+  static sword::OSISFootnotes footnotes;
+  static sword::OSISScripref scripref;
+  static const bool added = [&] {
+    for (sword::SWOptionFilter* f : std::initializer_list<sword::SWOptionFilter*>{&lemma, &morph, &footnotes, &scripref}) {
+      f->setOptionValue("Off");
+      module->addOptionFilter(f);
+    }
+    return true;
+  }();
+  (void)added;
   std::unique_ptr<sword::SWKey> owned(module->createKey());
   auto* key = dynamic_cast<sword::VerseKey*>(owned.get());
   key->setText("John 3:1");
@@ -65,7 +90,8 @@ void BM_PlainSwordLoop(benchmark::State& state) {
     for (int v = 1; v <= kVerses; ++v) {
       key->setVerse(v);
       module->setKey(*key);
-      bytes += module->renderText().length();
+      const sword::SWBuf raw = module->getRawEntryBuf();
+      bytes += module->renderText(raw.c_str(), static_cast<int>(raw.length())).length();
     }
     return bytes;
   };

@@ -1,11 +1,16 @@
 // The projection window on two monitors (scripts/e2e/two-screens.sh): how many frames pass between
 // a key on the operator's page and the frame that draws the change on the wall, beside the wall's
 // frame period; the same from "Proyectar" (F5, the preview sent live) to the wall's first frame of
-// the new item; and the memory the projection costs (PSS open against closed).
+// the new item; and the memory the projection costs (PSS open against closed). The hymns sent live
+// really sound (tones into a private sound server), as in a service: the console's live copy of
+// the wall, its seek bar and the wall itself follow a playing track meanwhile.
 //   RUNS (default 3) fresh program starts; PRESSES (default 60) "b" keys and PROJECTS (default 20)
 //   "Proyectar" per start.
 import { execFileSync } from 'node:child_process'
-import { Desktop, APP_BINARY } from '../test/e2e/desktop/driver.mjs'
+import { join } from 'node:path'
+import { Desktop, APP_BINARY, makeXdg } from '../test/e2e/desktop/driver.mjs'
+import { startSoundServer } from '../test/e2e/desktop/rehearsal-page.mjs'
+import { writeTonePack } from '../test/e2e/desktop/wall-page.mjs'
 import { median, p95, record } from './rows.mjs'
 import { totalPss, treePss } from './pss.mjs'
 
@@ -32,10 +37,17 @@ async function inWindow(app, handle, fn, ...args) {
 }
 
 async function oneRun() {
-  const app = new Desktop({ twoScreens: true })
+  const xdg = makeXdg()
+  const sound = await startSoundServer(join(xdg.root, 'sound'))
+  const app = new Desktop({ xdg, twoScreens: true, env: { PULSE_SERVER: sound.address } })
   await app.start()
   try {
     const operator = await app.sessionRequest('GET', '/window')
+    await app.waitFor(() => location.pathname === '/online' && !!document.querySelector('#searchHymn'), { timeout: 60_000 })
+    // Hymns 1 and 3 (the ones sent live) play tones longer than the run; the rest are stubs.
+    const imported = await app.run(p => window.__ORVELA_HOST__.invoke('import_audio_zip', { zipPath: p }), writeTonePack(xdg.root, { 1: [600, 440], 3: [600, 660] }))
+    if (!imported.ok || !imported.v.ready) throw new Error(`the tone pack was not imported: ${JSON.stringify(imported)}`)
+    await app.run(() => location.reload())
     await app.waitFor(() => location.pathname === '/online' && !!document.querySelector('#searchHymn'), { timeout: 60_000 })
     await click(app, '#searchHymn')
     await press(app, '1')
@@ -138,9 +150,11 @@ async function oneRun() {
     await inWindow(app, operator, () => {
       window.__projected = []
       window.__entered = []
+      window.__sounding = []
       window.addEventListener('keydown', (e) => {
         if (e.key !== 'F5') return
         window.__projected.push(performance.timeOrigin + e.timeStamp)
+        window.__sounding.push(document.querySelector('audio')?.paused === false)
         // When the page got to the key: the wait before is the operator page's other work.
         window.__entered.push(performance.timeOrigin + performance.now())
       }, { capture: true })
@@ -168,6 +182,7 @@ async function oneRun() {
     }
     const projected = await inWindow(app, operator, () => window.__projected)
     const entered = await inWindow(app, operator, () => window.__entered)
+    const sounding = (await inWindow(app, operator, () => window.__sounding)).filter(Boolean).length
     const cards = await inWindow(app, wall, () => window.__cards)
     const projectLags = projected.map((t, i) => {
       const shown = cards.find(([d, text]) => d >= t && text.includes(sent[i]))
@@ -175,20 +190,22 @@ async function oneRun() {
     })
     if (projectLags.some(Number.isNaN)) throw new Error(`a "Proyectar" drew nothing on the wall: ${JSON.stringify({ projected: projected.length, cards: cards.length })}`)
     const handledLags = projectLags.map((lag, i) => lag - (entered[i] - projected[i]))
-    return { lags, projectLags, handledLags, period, closedPss, openPss }
+    return { lags, projectLags, handledLags, sounding, period, closedPss, openPss }
   }
   finally {
     await app.stop()
+    await sound.stop()
     app.cleanup()
   }
 }
 
-const all = { lags: [], projectLags: [], handledLags: [], periods: [], closed: [], open: [] }
+const all = { lags: [], projectLags: [], handledLags: [], sounding: 0, periods: [], closed: [], open: [] }
 for (let i = 0; i < runs; i++) {
   const r = await oneRun()
   all.lags.push(...r.lags)
   all.projectLags.push(...r.projectLags)
   all.handledLags.push(...r.handledLags)
+  all.sounding += r.sounding
   all.periods.push(r.period)
   all.closed.push(r.closedPss)
   all.open.push(r.openPss)
@@ -212,7 +229,7 @@ const pp99 = percentile(all.projectLags, 0.99)
 record({
   group, figure: `"Proyectar" (F5) → the wall's first frame of the new item, p50 (${frames(pp50)})`, unit: 'ms',
   value: pp50, p95: p95(all.projectLags), runs: all.projectLags.length, reference: 'frame period of the wall', refValue: period,
-  note: `${runs} starts × ${projects} items sent live from the console's preview; from the page's handling of the key: p50 ${percentile(all.handledLags, 0.5).toFixed(0)} ms, p99 ${percentile(all.handledLags, 0.99).toFixed(0)} ms`,
+  note: `${runs} starts × ${projects} items sent live from the console's preview, the live one's track sounding at ${all.sounding} of the presses; from the page's handling of the key: p50 ${percentile(all.handledLags, 0.5).toFixed(0)} ms, p99 ${percentile(all.handledLags, 0.99).toFixed(0)} ms`,
 })
 record({
   group, figure: `"Proyectar" (F5) → the wall's first frame of the new item, p99 (${frames(pp99)})`, unit: 'ms',

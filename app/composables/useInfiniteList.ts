@@ -5,6 +5,8 @@ import { nextTick, onBeforeUnmount, onMounted, ref, watch, type Ref } from 'vue'
 export function useInfiniteList(total: Readonly<Ref<number>>, pageSize: number) {
   const visibleCount = ref(pageSize)
   const sentinel = ref<HTMLElement | null>(null)
+  /** The sentinel is on screen or near it (its spinner need not turn while out of sight). */
+  const near = ref(false)
   let observer: IntersectionObserver | undefined
 
   function loadMore() {
@@ -23,7 +25,8 @@ export function useInfiniteList(total: Readonly<Ref<number>>, pageSize: number) 
 
   onMounted(() => {
     observer = new IntersectionObserver((entries) => {
-      if (entries.some(e => e.isIntersecting)) loadMore()
+      near.value = entries.some(e => e.isIntersecting)
+      if (near.value) loadMore()
     }, { rootMargin: '300px 0px' })
     if (sentinel.value) observer.observe(sentinel.value)
   })
@@ -35,6 +38,7 @@ export function useInfiniteList(total: Readonly<Ref<number>>, pageSize: number) 
   return {
     visibleCount,
     sentinel,
+    near,
     /** Back to the first page (a new search). */
     reset: () => { visibleCount.value = pageSize },
   }

@@ -42,6 +42,29 @@ test('a new search starts again from its first 20', async ({ page }) => {
   await expect(listEnd(page)).toHaveText('Cargando más himnos...')
 })
 
+// What moves on the page while the operator waits to press a key: an animation of anything but
+// opacity or transform has the page drawn again on every frame, and keys wait behind that.
+test('a typed number keeps the page still between frames: the open key pulses its glow\'s opacity, the end spinner turns only in sight', async ({ page }) => {
+  await searchInput(page).fill('1')
+  await expect(resultCount(page)).toHaveText('Encontramos 111 himnos')
+  await expect(page.getByTestId('results')).not.toHaveClass(/opacity-50/)
+  await expect(listEnd(page)).toHaveText('Cargando más himnos...')
+  const running = () => page.evaluate(() => document.getAnimations()
+    .filter(a => a.playState === 'running' && !(a instanceof CSSTransition))
+    .map((a) => {
+      const effect = a.effect as KeyframeEffect
+      const box = (effect.target as Element).getBoundingClientRect()
+      const animated = effect.getKeyframes().flatMap(k => Object.keys(k)).filter(p => !['offset', 'computedOffset', 'easing', 'composite'].includes(p))
+      return { animated: [...new Set(animated)].sort().join(','), inSight: box.bottom > 0 && box.top < innerHeight, where: `${(effect.target as Element).tagName}${effect.pseudoElement ?? ''}` }
+    }))
+  const still = await running()
+  expect(still).toContainEqual({ animated: 'opacity', inSight: true, where: 'BUTTON::after' })
+  for (const a of still) {
+    expect(['opacity', 'transform'], JSON.stringify(a)).toContain(a.animated)
+    expect(a.inSight, JSON.stringify(a)).toBe(true)
+  }
+})
+
 test('one result reads in the singular, the end line does not', async ({ page }) => {
   await searchInput(page).fill('zafiro')
   await expect(resultCount(page)).toHaveText('Encontramos 1 himno')

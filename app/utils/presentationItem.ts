@@ -144,3 +144,26 @@ export function printedLines(text: string): string[] {
 export function partText(part: ItemPart): string {
   return part.lines.join('\n')
 }
+
+const ITEM_END: Record<ItemKind, string> = { hymn: 'fin del himno', song: 'fin del canto', passage: 'fin del pasaje' }
+
+/** What "Siguiente: …" says after the item's last part outside a plan. */
+export function itemEnd(ref: ItemRef | null | undefined): string {
+  return ref ? ITEM_END[ref.kind] : ''
+}
+
+/**
+ * The tile label of each step shown: the part's own label, and for a verse shown again in the
+ * order (a song that sings "Estrofa 2" twice) which time it is, so the two tiles differ. Refrains
+ * come back after every verse and keep their label. '' for a step without words.
+ */
+export function stepLabels(item: Pick<PresentationItem, 'steps' | 'parts'>): string[] {
+  const seen = new Map<number, number>()
+  return item.steps.map((step) => {
+    const part = item.parts[step.part]
+    if (step.part < 0 || !part) return ''
+    const times = (seen.get(step.part) ?? 0) + 1
+    seen.set(step.part, times)
+    return times > 1 && !part.refrain ? `${part.label} (${times}.ª vez)` : part.label
+  })
+}

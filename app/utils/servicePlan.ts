@@ -132,6 +132,14 @@ export function planPosition(plan: ServicePlan, ref: ItemRef): PlanPosition | nu
   }
 }
 
+/** What "Siguiente: …" names after an item's last part in the plan: the next item, or the plan's end. */
+export function afterInPlan(at: PlanPosition | null): string {
+  if (!at) return ''
+  const next = at.next
+  if (!next) return 'fin del orden del culto'
+  return next.item.kind === 'hymn' ? `himno ${next.label} · ${next.title}` : next.title
+}
+
 // --- checking against what the program holds --------------------------------------------
 
 /** What the program knows of an item: its name, null when it holds no such item, undefined when it cannot tell yet. */

@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest'
 import { hymnRef } from '../../../app/utils/hymnItem'
 import type { ItemRef } from '../../../app/utils/presentationItem'
 import {
-  addItem, checkPlan, chooseRendition, chooseStoredPlan, chooseVerses, droppedNotice, emptyPlan, insertEntry, moveEntry, OLDER_PLAN_KEYS,
+  addItem, afterInPlan, checkPlan, chooseRendition, chooseStoredPlan, chooseVerses, droppedNotice, emptyPlan, insertEntry, moveEntry, OLDER_PLAN_KEYS,
   parsePlan, PLAN_BESIDE_KEY, PLAN_STORAGE_KEY, planPosition, removeItem, serializePlan, type PlanLookup, type ServicePlan,
 } from '../../../app/utils/servicePlan'
 
@@ -72,6 +72,18 @@ describe('changing the plan', () => {
 
   it('a hymn outside the plan has no position', () => {
     expect(planPosition(planOf(219), hymnRef(6))).toBeNull()
+  })
+
+  // "Siguiente: …" after the last part: a hymn by its number, a song by its title, never "himno Propio".
+  const withSong = addItem(planOf(219), { ref: song, label: 'Propio', title: 'Mi canto' }, 'cantado')
+  it.each<[string, ServicePlan, ItemRef, string]>([
+    ['a hymn, then a hymn', planOf(219, 6), hymnRef(219), 'himno 6 · Himno 6'],
+    ['a hymn, then a song', withSong, hymnRef(219), 'Mi canto'],
+    ['a song, then a hymn', addItem(withSong, hymn(6), 'cantado'), song, 'himno 6 · Himno 6'],
+    ['the last item', withSong, song, 'fin del orden del culto'],
+    ['an item outside the plan', planOf(219), hymnRef(6), ''],
+  ])('after the item\'s last part: %s', (_name, plan, ref, text) => {
+    expect(afterInPlan(planPosition(plan, ref))).toBe(text)
   })
 })
 

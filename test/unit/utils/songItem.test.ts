@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import { itemLine, leaveOutSteps, shownStep } from '../../../app/utils/presentationItem'
+import { itemEnd, itemLine, leaveOutSteps, shownStep, stepLabels } from '../../../app/utils/presentationItem'
 import { filterHymns } from '../../../app/utils/search'
 import { rankHymns } from '../../../app/utils/searchRank'
 import type { Song } from '../../../app/utils/song'
@@ -71,6 +71,30 @@ describe('songItem', () => {
 
   it('has a page of its own', () => {
     expect(songPath('a b')).toBe('/cantos/canto?id=a%20b')
+  })
+})
+
+describe('a song\'s parts as the operator picks them', () => {
+  it.each<[string, string[], string[]]>([
+    ['each verse once, the chorus after each', ['v1', 'c', 'v2', 'c'], ['Estrofa 1', 'Coro', 'Estrofa 2', 'Coro']],
+    ['a verse sung again tells which time', ['v1', 'c', 'v2', 'c', 'v2', 'c'], ['Estrofa 1', 'Coro', 'Estrofa 2', 'Coro', 'Estrofa 2 (2.ª vez)', 'Coro']],
+    ['the first verse three times', ['v1', 'v1', 'c', 'v1'], ['Estrofa 1', 'Estrofa 1 (2.ª vez)', 'Coro', 'Estrofa 1 (3.ª vez)']],
+  ])('%s', (_name, order, labels) => {
+    expect(stepLabels(songItem(song({ order })))).toEqual(labels)
+  })
+
+  it('a step left out today has no label and is not counted', () => {
+    const item = leaveOutSteps(songItem(song({ order: ['v2', 'c', 'v2'] })), [0])
+    expect(stepLabels(item)).toEqual(['', 'Coro', 'Estrofa 2'])
+  })
+
+  it.each([
+    [{ kind: 'song', id: 'c0ffee' } as const, 'fin del canto'],
+    [{ kind: 'hymn', id: '219' } as const, 'fin del himno'],
+    [{ kind: 'passage', id: 'Juan 3:16' } as const, 'fin del pasaje'],
+    [null, ''],
+  ])('after the last part of %o outside a plan: "%s"', (ref, text) => {
+    expect(itemEnd(ref)).toBe(text)
   })
 })
 

@@ -211,7 +211,11 @@ export function versesSung(verses: readonly number[], skip: readonly number[]): 
 
 /** "Estrofas 1, 3 · último coro dos veces"; empty for the whole hymn. */
 export function verseSummary(hymn: SequenceHymn, choice: VerseChoice): string {
-  const { verses, hasRefrain } = verseOptions(hymn)
+  return choiceSummary(verseOptions(hymn), choice)
+}
+
+/** The same for any item's verse options (an own song has no "last refrain once more"). */
+export function choiceSummary({ verses, hasRefrain }: VerseOptions, choice: VerseChoice): string {
   const parts: string[] = []
   const sung = versesSung(verses, choice.skip)
   if (sung) parts.push(sung)

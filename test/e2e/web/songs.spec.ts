@@ -6,6 +6,8 @@ import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { expect as baseExpect, test, type Page } from '@playwright/test'
 import { strToU8, unzipSync, zipSync } from 'fflate'
+import { toneMp3 } from './fixtures/hymnPage'
+import { pageTimersPast } from './fixtures/settle'
 
 const expect = baseExpect.configure({ timeout: 15_000 })
 
@@ -169,4 +171,89 @@ test('an own song is found by the list search, marked "Propio", shown on the sta
   await page.goto('/online')
   await expect(page.getByRole('region', { name: 'Recientes' }).getByRole('link')).toHaveText([/Himno de antes/])
   await expect(page.getByTestId('service-plan').getByRole('alert')).toContainText('Se quitaron del orden del culto porque no están en los cantos propios: «Cuán grande es Él».')
+})
+
+// A song that sings its second verse twice; its recording, when it has one, a second long.
+const REPEATED = `<?xml version="1.0" encoding="UTF-8"?>
+<song xmlns="http://openlyrics.info/namespace/2009/song" version="0.8">
+  <properties><titles><title>Canto breve</title></titles><verseOrder>v1 v2 c v2</verseOrder></properties>
+  <lyrics>
+    <verse name="v1"><lines>Primera estrofa breve</lines></verse>
+    <verse name="v2"><lines>Segunda estrofa breve</lines></verse>
+    <verse name="c"><lines>Coro breve</lines></verse>
+  </lyrics>
+</song>`
+
+/** Imports that song (with its recording, or stepped by hand without one) and opens its page. */
+async function importShortSong(page: Page, { recording = false } = {}) {
+  const dir = mkdtempSync(join(tmpdir(), 'cantos-'))
+  const zip = join(dir, 'breve.zip')
+  writeFileSync(zip, zipSync({ 'Canto breve.xml': strToU8(REPEATED), ...(recording ? { 'Canto breve.mp3': toneMp3(1) } : {}) }))
+  await page.goto('/cantos')
+  await importFiles(page, [zip])
+  await expect(page.getByTestId('import-report')).toContainText('Se importó 1 canto.')
+  await page.getByRole('link', { name: 'Presentar Canto breve' }).click()
+  await expect(page).toHaveURL(/\/cantos\/canto\?id=/)
+  await expect(page.getByTestId('title-card')).toContainText('Canto breve')
+}
+
+test('a planned song\'s recording over, its page offers the plan\'s next item, as a hymn\'s does; N goes there', async ({ page }) => {
+  await importShortSong(page, { recording: true })
+  await page.getByRole('button', { name: 'Añadir al culto' }).click()
+  await page.goto('/online/219')
+  await page.getByTestId('control-bar').getByRole('button', { name: 'Añadir al culto', exact: true }).click()
+  await page.goBack()
+  await expect(page.getByTestId('plan-position')).toHaveText('1 de 2')
+
+  const offer = page.getByTestId('plan-next-offer')
+  await expect(offer).toContainText('Siguiente himno · 2 de 2')
+  const open = offer.getByRole('button', { name: /^Abrir el himno \d+: / })
+  await expect(open).toBeFocused()
+  // The page stays on the song, past the moment a hymn outside the plan would have left.
+  await pageTimersPast(page, 1500)
+  await expect(page).toHaveURL(/\/cantos\/canto\?id=/)
+
+  await page.keyboard.press('n')
+  await page.waitForURL('**/online/219')
+  await expect(page.getByTestId('plan-position')).toHaveText('2 de 2')
+  await page.keyboard.press('p')
+  await expect(page).toHaveURL(/\/cantos\/canto\?id=/)
+  await expect(page.getByTestId('plan-position')).toHaveText('1 de 2')
+})
+
+test('beside the projection a song\'s last part says "Siguiente: fin del canto", its plan\'s next item once planned', async ({ page }) => {
+  await importShortSong(page)
+  const song = page.url()
+  await page.addInitScript(() => localStorage.setItem('orvela-en-vivo-directo', '1'))
+  const projection = await page.context().newPage()
+  await projection.goto('/proyeccion')
+  await page.goto(song)
+  await expect(page.getByTestId('title-card')).toContainText('Canto breve')
+  const next = page.getByTestId('next-line')
+  for (const line of ['Primera estrofa breve', 'Segunda estrofa breve', 'Coro breve', 'Segunda estrofa breve']) {
+    await page.keyboard.press('ArrowRight')
+    await expect(page.getByTestId('lyric-block')).toContainText(line)
+  }
+  await expect(next).toHaveText('Siguiente: fin del canto')
+
+  await page.getByRole('button', { name: 'Añadir al culto' }).click()
+  await expect(next).toHaveText('Siguiente: fin del orden del culto')
+  await projection.close()
+})
+
+test('a planned song\'s verses are chosen on the plan, as a hymn\'s, and its page leaves the verse out', async ({ page }) => {
+  await importShortSong(page)
+  await page.getByRole('button', { name: 'Añadir al culto' }).click()
+  const song = page.url()
+  await page.goto('/online')
+  const plan = page.getByRole('region', { name: 'Orden del culto' })
+  await plan.getByRole('button', { name: 'Estrofas de «Canto breve»: Canto completo' }).click()
+  await page.getByRole('checkbox', { name: 'Estrofa 1' }).click()
+  await expect(plan.getByRole('button', { name: 'Estrofas de «Canto breve»: Estrofa 2' })).toBeVisible()
+  await page.keyboard.press('Escape')
+
+  await page.goto(song)
+  await expect(page.getByTestId('title-card')).toContainText('Canto breve')
+  await page.keyboard.press('ArrowRight')
+  await expect(page.getByTestId('lyric-block')).toContainText('Segunda estrofa breve')
 })

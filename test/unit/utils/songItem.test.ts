@@ -3,7 +3,8 @@ import { itemEnd, itemLine, leaveOutSteps, shownStep, stepLabels } from '../../.
 import { filterHymns } from '../../../app/utils/search'
 import { rankHymns } from '../../../app/utils/searchRank'
 import type { Song } from '../../../app/utils/song'
-import { plannedSongItem, plannedSongLines, songItem, songPath } from '../../../app/utils/songItem'
+import { choiceSummary } from '../../../app/utils/seekPlan'
+import { plannedSongItem, plannedSongLines, songItem, songPath, songVerses } from '../../../app/utils/songItem'
 import { isSongHit, songSearchEntries } from '../../../app/utils/songSearch'
 import { cue, sampleHymn } from './hymnFixture'
 
@@ -95,6 +96,18 @@ describe('a song\'s parts as the operator picks them', () => {
     [null, ''],
   ])('after the last part of %o outside a plan: "%s"', (ref, text) => {
     expect(itemEnd(ref)).toBe(text)
+  })
+})
+
+describe('a planned song\'s verses on the plan', () => {
+  const three = songItem(song({ parts: [{ name: 'v1', lines: ['Uno'] }, { name: 'c', lines: ['Coro'] }, { name: 'v2', lines: ['Dos'] }, { name: 'v3', lines: ['Tres'] }] }))
+  it.each<[string, number[], string]>([
+    ['everything sung', [], ''],
+    ['one left out', [2], 'Estrofas 1, 3'],
+    ['one kept', [1, 3], 'Estrofa 2'],
+  ])('sums up the choice: %s', (_name, skip, text) => {
+    // A song never sings "the last refrain twice", whatever the entry says.
+    expect(choiceSummary({ verses: songVerses(three), hasRefrain: false }, { skip, repeatRefrain: true })).toBe(text)
   })
 })
 

@@ -26,5 +26,5 @@ export default {
     'lighthouse',
   ],
   // Debian programs (scripts/apt-packages.txt), not npm packages.
-  ignoreBinaries: ['cmake', 'sox', 'lame', 'dbus-daemon', 'import', 'convert', 'mogrify', 'xwininfo', 'xprop', 'findmnt', 'pulseaudio', 'pactl', 'parec', 'xrandr', 'ip', 'sqlite3', 'tesseract', 'xdotool'],
+  ignoreBinaries: ['cmake', 'sox', 'lame', 'dbus-daemon', 'import', 'convert', 'mogrify', 'xwininfo', 'xprop', 'findmnt', 'pulseaudio', 'pactl', 'parec', 'xrandr', 'ip', 'sqlite3', 'tesseract', 'xdotool', 'imp2vs'],
 } satisfies KnipConfig

@@ -52,17 +52,32 @@ async function press(key) {
   await app.sessionRequest('DELETE', '/actions')
 }
 
-const playing = id => app.waitFor((id) => {
-  const el = document.querySelector('audio')
-  return location.pathname === `/online/${id}` && !!el && !el.paused && el.currentTime > 0.3
-}, {
-  timeout: 60_000,
-  args: [id],
-  describe: () => {
-    const el = document.querySelector('audio')
-    return { path: location.pathname, paused: el?.paused, time: el?.currentTime, src: el?.querySelector('source')?.getAttribute('src'), error: el?.error?.code, notice: document.querySelector('[role=alert], [role=status]')?.textContent }
-  },
-})
+// WebKitGTK's media stack now and then fails a local track (it asks for a byte range starting at
+// the very end of the Blob, which the Blob loader refuses, three loads in a row): the player then
+// falls to the remote address, unreachable here, and offers "Reintentar". The walk presses it and
+// counts it, so that the figure is still measured and the failures are told beside it.
+let retried = 0
+async function playing(id) {
+  for (;;) {
+    const state = await app.waitFor((id) => {
+      const el = document.querySelector('audio')
+      if (location.pathname !== `/online/${id}` || !el) return null
+      if (!el.paused && el.currentTime > 0.3) return 'playing'
+      const alert = document.querySelector('[role=alert]')
+      return alert && [...alert.querySelectorAll('button')].some(b => b.textContent.trim() === 'Reintentar') ? 'failed' : null
+    }, {
+      timeout: 60_000,
+      args: [id],
+      describe: () => {
+        const el = document.querySelector('audio')
+        return { path: location.pathname, paused: el?.paused, time: el?.currentTime, src: el?.querySelector('source')?.getAttribute('src'), error: el?.error?.code, notice: document.querySelector('[role=alert], [role=status]')?.textContent }
+      },
+    })
+    if (state === 'playing') return
+    if (++retried > 20) throw new Error(`${retried} local tracks failed to load`)
+    await app.run(() => [...document.querySelectorAll('[role=alert] button')].find(b => b.textContent.trim() === 'Reintentar').click())
+  }
+}
 
 /**
  * PSS by process, in KiB, while the hymn plays: the median of 20 readings half a second apart,
@@ -126,7 +141,7 @@ try {
     runs: 1,
     reference: `the same window after ${EARLY} changes`,
     refValue: mib(totalPss(early)),
-    note: `10 planned hymns stepped with N and P, each playing ${DWELL / 1000} s; after ${EARLY}: ${partsOf(early)}; after ${CHANGES}: ${partsOf(late)}`,
+    note: `10 planned hymns stepped with N and P, each playing ${DWELL / 1000} s; ${retried} local track load(s) failed in WebKit and were retried with Reintentar; after ${EARLY}: ${partsOf(early)}; after ${CHANGES}: ${partsOf(late)}`,
   })
 }
 finally {

@@ -89,6 +89,9 @@ for (const screen of SCREENS) {
 
     async function checkPage(name) {
       const { inner } = windowGeometry()
+      // The page laid out at the window's size: just after the window is fitted to the work area
+      // the page may still stand at the size it was first given.
+      await app.waitFor(h => innerHeight === h, { args: [inner.height] })
       const out = await app.run(boxesOf)
       assert.ok(out.ok, JSON.stringify(out))
       const boxes = Object.entries(out.v).map(([label, b]) => [label, { ...b, x: b.x + inner.x, y: b.y + inner.y }])

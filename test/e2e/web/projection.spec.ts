@@ -260,4 +260,35 @@ test.describe('projection window (web)', () => {
     await page.goto(`/online/${hymn.id}`)
     await expect(projection.getByTestId('title-card')).toContainText(hymn.title)
   })
+
+  // The window's own scrollbar would stand at its right edge, against the console, and move the
+  // list while looking like the console's.
+  test('with the console up the list scrolls in its own column, the window and the console not at all', async ({ page }) => {
+    await page.setViewportSize({ width: 1366, height: 720 })
+    await page.goto('/online')
+    await page.evaluate(() => window.scrollTo(0, 300))
+    const popup = page.context().waitForEvent('page')
+    // Pressed where it stands: a click would scroll the button into view first.
+    await page.getByTestId('list-header').getByRole('button', { name: 'Abrir proyección' }).evaluate((b: HTMLElement) => b.click())
+    await popup
+    const console_ = page.getByTestId('console')
+    await expect(console_).toBeVisible()
+    const scrolls = () => page.evaluate(() => {
+      const column = document.querySelector('.page-column')!
+      const dock = document.querySelector('[data-testid=console]')!
+      const win = document.scrollingElement!
+      return { window: win.scrollHeight - win.clientHeight, column: column.scrollHeight - column.clientHeight, at: column.scrollTop, dock: dock.scrollHeight - dock.clientHeight }
+    })
+    await expect.poll(scrolls).toMatchObject({ window: 0, dock: 0, at: 300 })
+    expect((await scrolls()).column).toBeGreaterThan(1000)
+    // The column ends where the console begins.
+    const [columnBox, dockBox] = await Promise.all([page.locator('.page-column').boundingBox(), console_.boundingBox()])
+    expect(columnBox!.x + columnBox!.width).toBeLessThanOrEqual(dockBox!.x + 0.5)
+
+    // Closed, the window scrolls again, from where the column stood.
+    await page.locator('.page-column').evaluate((c) => { c.scrollTop = 500 })
+    await console_.getByRole('button', { name: 'Cerrar proyección' }).evaluate((b: HTMLElement) => b.click())
+    await expect(console_).toHaveCount(0)
+    await expect.poll(() => page.evaluate(() => window.scrollY)).toBe(500)
+  })
 })

@@ -2,7 +2,7 @@
 // part becomes a Blob of its own as soon as it arrives, so the page's memory never holds more than
 // one part of it, and a file larger than the caller allows is refused after its first part.
 
-/** What one read of a part gives: its bytes and the whole file's size. */
+/** What one read of a part gives: its bytes (handed over: their buffer is emptied once copied) and the whole file's size. */
 export interface FilePart {
   bytes: Uint8Array
   size: number
@@ -41,6 +41,16 @@ export class FileTooLarge extends Error {
 }
 
 /**
+ * The Blob holds its own copy of a part: the part's buffer is emptied at once, so its megabytes go
+ * now instead of whenever the engine next collects (a plan stepped through hymns left one track's
+ * worth of such garbage per change).
+ */
+function letGo(bytes: Uint8Array) {
+  const buffer = bytes.buffer
+  if (buffer instanceof ArrayBuffer && !buffer.detached && typeof buffer.transfer === 'function') buffer.transfer(0)
+}
+
+/**
  * The whole file as a Blob of `type`. A file whose size changes between parts was replaced while
  * it was read: it is read again from its start, once.
  */
@@ -64,6 +74,7 @@ export async function readInParts(read: PartReader, options: { type: string, lim
       if (part.bytes.length === 0) break
       parts.push(new Blob([part.bytes as Uint8Array<ArrayBuffer>], { type }))
       at += part.bytes.length
+      letGo(part.bytes)
     } while (at < size)
     // A track of one part (most are) is that part itself, as a track read whole was.
     if (!replaced) return parts.length === 1 ? parts[0]! : new Blob(parts, { type })

@@ -30,6 +30,18 @@ describe('readInParts', () => {
     expect(await contents(blob)).toEqual(file)
   })
 
+  it('lets each part\'s bytes go once they are in the Blob, the Blob keeping its own copy', async () => {
+    const file = bytes(40)
+    const given: Uint8Array<ArrayBuffer>[] = []
+    const read = async (first: number, last: number): Promise<FilePart> => {
+      given.push(file.slice(first, last + 1))
+      return { bytes: given.at(-1)!, size: file.length }
+    }
+    const blob = await readInParts(read, { type: 'audio/mpeg', partBytes: 16 })
+    expect(given.map(b => b.buffer.detached)).toEqual([true, true, true])
+    expect(await contents(blob)).toEqual(file)
+  })
+
   it('refuses a file over the limit after its first part, naming its size', async () => {
     const h = host(bytes(64))
     const refused = readInParts(h.read, { type: 'audio/mpeg', partBytes: 16, limit: 63 })

@@ -15,7 +15,6 @@ import { isDesktopHost as detectDesktopHost } from '~/utils/host'
 import { emptyElement, holdUntilNextLoad, loadAddress, loadedAddress, playerElement } from '~/utils/playerElement'
 import { hymnPlayItem, type PagePlay, type PlayItem } from '~/utils/pagePlay'
 import { hymnPath } from '~/utils/routes'
-import { LOCAL_LOADS } from '~/utils/trackSource'
 import { isMissingTrack, readInParts, TRACK_LIMIT_BYTES, type PartReader } from '~/utils/trackRead'
 
 // The host rejects with its text; the page's own refusals are errors.
@@ -58,6 +57,9 @@ interface Ahead {
   started: boolean
 }
 let ahead: Ahead | null = null
+// How many times a track read ahead is loaded, one right after the other, before the element is
+// let go: its page's player gets the bytes and tries them again, spaced out.
+const AHEAD_LOADS = 3
 
 function stopListening(a: Ahead) {
   a.inElement?.stopFailures()
@@ -91,7 +93,7 @@ function loadAhead(a: Ahead) {
   const stopFailures = loadAddress(el, a.track.url, () => {
     if (ahead !== a || !a.track) return
     a.loadFailures++
-    if (a.loadFailures < LOCAL_LOADS) {
+    if (a.loadFailures < AHEAD_LOADS) {
       a.track = renewTrack(a.track)
       loadAhead(a)
     }

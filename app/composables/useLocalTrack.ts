@@ -17,6 +17,8 @@ export function useLocalTrack(options: {
   // The track held, with its rendition, and how many of its loads have failed.
   const held = shallowRef<{ rendition: Rendition, track: LocalTrack } | null>(null)
   let failures = 0
+  // The new load of a failed track, waiting for its turn.
+  let renewal: ReturnType<typeof setTimeout> | undefined
   /** Renditions whose local track is known to be unusable. */
   const failed = reactive<PerRendition<boolean>>({ cantado: false, instrumental: false, acapella: false })
   /** Why the library's track of a rendition could not be read (a file too large, unreadable...). */
@@ -34,6 +36,8 @@ export function useLocalTrack(options: {
     const before = held.value
     held.value = track ? { rendition: r, track } : null
     failures = 0
+    clearTimeout(renewal)
+    renewal = undefined
     if (before) URL.revokeObjectURL(before.track.url)
   }
 
@@ -61,14 +65,24 @@ export function useLocalTrack(options: {
     }
   }
 
-  /** The same bytes under a new address, for one more load; false when nothing is held. */
-  function renew(): boolean {
+  /**
+   * The same bytes under a new address in `delayMs`, for one more load; false when nothing is held.
+   * The failed address stays until then, so that the element does not load anything meanwhile.
+   */
+  function renew(delayMs: number): boolean {
     const h = held.value
     if (!h) return false
-    held.value = { rendition: h.rendition, track: renewTrack(h.track) }
     failures++
+    clearTimeout(renewal)
+    renewal = setTimeout(() => {
+      renewal = undefined
+      if (held.value === h) held.value = { rendition: h.rendition, track: renewTrack(h.track) }
+    }, delayMs)
     return true
   }
+
+  /** A new load of the held track is waiting for its turn. */
+  const renewing = () => renewal !== undefined
 
   /** The track of `r` cannot be played: it is let go and not read again until a retry. */
   function giveUp(r: Rendition) {
@@ -89,5 +103,5 @@ export function useLocalTrack(options: {
     }
   }
 
-  return { onDesktop, url, loading, failed, refusals, failures: () => failures, read, step, renew, giveUp, release, reset }
+  return { onDesktop, url, loading, failed, refusals, failures: () => failures, read, step, renew, renewing, giveUp, release, reset }
 }

@@ -64,15 +64,16 @@ export function useTrackSource(options: {
 
   /**
    * The element could not load the current source. Returns 'again' when the local track is loaded
-   * once more (under a new address), 'remote' when it gives way to the remote address, or
+   * once more (under a new address, a moment later), 'remote' when it gives way to the remote address, or
    * 'unavailable' when the rendition cannot be played.
    */
   function sourceError(): 'again' | 'remote' | 'unavailable' | 'ignored' {
-    if (local.loading.value || !sourceUrl.value) return 'ignored'
+    // A failed address heard again while its new load waits is the same failure.
+    if (local.loading.value || !sourceUrl.value || local.renewing()) return 'ignored'
     const r = toValue(options.rendition)
-    const next = afterSourceError({ onDesktop: onDesktop.value, localFailed: local.failed[r], localFailures: local.failures() })
-    if (next === 'again' && local.renew()) return next
-    if (next !== 'unavailable') {
+    const after = afterSourceError({ onDesktop: onDesktop.value, localFailed: local.failed[r], localFailures: local.failures() })
+    if (after.next === 'again' && local.renew(after.delayMs)) return 'again'
+    if (after.next !== 'unavailable') {
       console.warn(`[${options.tag}] Pista local (${r}) no disponible; activando stream online...`)
       local.giveUp(r)
       return 'remote'
@@ -80,7 +81,7 @@ export function useTrackSource(options: {
     loadError.value = true
     alternatives.value = []
     void findAlternatives(r)
-    return next
+    return 'unavailable'
   }
 
   /** Tries the current rendition again: its local track on the desktop, a fresh remote address elsewhere. */

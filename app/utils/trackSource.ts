@@ -24,21 +24,27 @@ export function chooseSource(s: SourceInput): string {
 }
 
 /**
- * How many times a local track is loaded before it counts as unusable. WebKitGTK's media stack
- * sometimes asks for an empty byte range at the very end of a Blob while it probes the file; the
- * Blob loader answers that with a failure, which fails the whole load. The same bytes load on the
- * next attempt, so a failure is only believed when it repeats.
+ * How long a failing local track waits before each new load (the same bytes under a new address).
+ * WebKitGTK's media stack sometimes asks the Blob for a byte range starting at its very end while
+ * it probes the file; the Blob loader refuses it, which fails the whole load, about one load in
+ * eight. Loads retried at once (a few milliseconds apart) were seen to fail together; spaced out,
+ * the same bytes load. A failure is only believed after all of these.
  */
-export const LOCAL_LOADS = 3
+const LOCAL_RETRY_DELAYS_MS: readonly number[] = [50, 150, 400, 1000]
+
+/** How many times a local track is loaded before it counts as unusable. */
+export const LOCAL_LOADS = LOCAL_RETRY_DELAYS_MS.length + 1
 
 /**
- * What a failing source leads to: on the desktop a local track that fails is loaded again, then
- * gives way to the remote one; any other failure leaves the rendition unplayable for now.
- * `localFailures` counts the failed loads of the current local track before this one.
+ * What a failing source leads to: on the desktop a local track that fails is loaded again after
+ * `delayMs`, then gives way to the remote one; any other failure leaves the rendition unplayable
+ * for now. `localFailures` counts the failed loads of the current local track before this one.
  */
-export function afterSourceError(s: Pick<SourceInput, 'onDesktop' | 'localFailed'> & { localFailures: number }): 'again' | 'remote' | 'unavailable' {
-  if (!s.onDesktop || s.localFailed) return 'unavailable'
-  return s.localFailures + 1 < LOCAL_LOADS ? 'again' : 'remote'
+export function afterSourceError(s: Pick<SourceInput, 'onDesktop' | 'localFailed'> & { localFailures: number }):
+  { next: 'again', delayMs: number } | { next: 'remote' | 'unavailable' } {
+  if (!s.onDesktop || s.localFailed) return { next: 'unavailable' }
+  const delayMs = LOCAL_RETRY_DELAYS_MS[s.localFailures]
+  return delayMs === undefined ? { next: 'remote' } : { next: 'again', delayMs }
 }
 
 const TRACK_NAMES: Record<Rendition, string> = {

@@ -9,6 +9,7 @@ import type { AudioStatus } from '~/utils/audioPack'
 import type { PagePlay } from '~/utils/pagePlay'
 import { playAhead, useHymnAudio, warmUpPlayer } from '~/composables/useHymnAudio'
 import { useTrackSource } from '~/composables/useTrackSource'
+import { LOCAL_LOADS } from '~/utils/trackSource'
 import { emptyElement, loadAddress, playerElement } from '~/utils/playerElement'
 import { audioStatus } from '../support/audioStatus'
 import { sampleHymn } from '../utils/hymnFixture'
@@ -99,34 +100,68 @@ describe('local tracks in memory', () => {
     const { source } = player()
     await source.localStep('cantado')
     vi.spyOn(console, 'warn').mockImplementation(() => {})
-    // Three failed loads of the local track, then the remote one fails too.
-    for (let i = 0; i < 4; i++) source.sourceError()
+    vi.useFakeTimers()
+    // Every load of the local track fails, then the remote one fails too.
+    for (let i = 0; i < LOCAL_LOADS; i++) {
+      source.sourceError()
+      vi.runOnlyPendingTimers()
+    }
+    vi.useRealTimers()
+    source.sourceError()
     await vi.waitFor(() => expect(source.notice.value.switches.map(s => s.label)).toEqual(['Cambiar a Instrumental', 'Cambiar a Acapella']))
     expect(alive()).toEqual([])
   })
+})
 
-  it('loads a failing local track twice more under a new address before the remote one, and revokes each address', async () => {
+describe('a local track that fails to load', () => {
+  beforeEach(() => { vi.useFakeTimers() })
+  afterEach(() => { vi.useRealTimers() })
+
+  // Each new load waits longer than the last (a burst of loads fails together); the failed address
+  // stays until then, and only after every new load failed does the remote track take over.
+  it.each([
+    ['loads on the second try, 50 ms after the failure', 1, [50]],
+    ['loads on the third', 2, [50, 150]],
+    ['loads on the last of its tries', 4, [50, 150, 400, 1000]],
+    ['gives way to the remote track after five failed loads', 5, [50, 150, 400, 1000]],
+  ] as const)('%s', async (_name, failures, waits) => {
     const { source } = player()
     await source.localStep('cantado')
     const warn = vi.spyOn(console, 'warn').mockImplementation(() => {})
-    const first = source.sourceUrl.value
-
-    expect(source.sourceError()).toBe('again')
-    const second = source.sourceUrl.value
-    expect(second).toMatch(/^blob:/)
-    expect(second).not.toBe(first)
-    expect(alive()).toEqual([second])
-
-    expect(source.sourceError()).toBe('again')
-    expect(alive()).toEqual([source.sourceUrl.value])
-    expect(warn).not.toHaveBeenCalled()
-
-    expect(source.sourceError()).toBe('remote')
-    expect(source.sourceUrl.value).toMatch(/^https:/)
-    expect(alive()).toEqual([])
-    expect(warn).toHaveBeenCalledWith('[PlayHymn] Pista local (cantado) no disponible; activando stream online...')
+    const seen: string[] = [source.sourceUrl.value]
+    const answers: string[] = []
+    for (let i = 0; i < failures; i++) {
+      answers.push(source.sourceError())
+      const wait = waits[i]
+      if (wait === undefined) break
+      // The same failure heard again while the new load waits (the element's deadline) is not a second one.
+      expect(source.sourceError()).toBe('ignored')
+      vi.advanceTimersByTime(wait - 1)
+      expect(source.sourceUrl.value).toBe(seen.at(-1))
+      vi.advanceTimersByTime(1)
+      expect(source.sourceUrl.value).toMatch(/^blob:/)
+      expect(source.sourceUrl.value).not.toBe(seen.at(-1))
+      seen.push(source.sourceUrl.value)
+      // Each address that failed is revoked.
+      expect(alive()).toEqual([source.sourceUrl.value])
+    }
+    const gaveUp = failures === LOCAL_LOADS
+    expect(answers).toEqual(gaveUp ? ['again', 'again', 'again', 'again', 'remote'] : Array.from({ length: failures }, () => 'again'))
+    expect(source.sourceUrl.value).toMatch(gaveUp ? /^https:/ : /^blob:/)
+    expect(alive()).toEqual(gaveUp ? [] : [source.sourceUrl.value])
+    expect(warn.mock.calls).toEqual(gaveUp ? [['[PlayHymn] Pista local (cantado) no disponible; activando stream online...']] : [])
     // The bytes were read once.
     expect(reads()).toHaveLength(1)
+  })
+
+  it('is not loaded again once another hymn starts while it waits', async () => {
+    const { source } = player()
+    await source.localStep('cantado')
+    expect(source.sourceError()).toBe('again')
+    source.reset()
+    vi.advanceTimersByTime(1000)
+    expect(made).toHaveLength(1)
+    expect(alive()).toEqual([])
   })
 })
 

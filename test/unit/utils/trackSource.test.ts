@@ -18,14 +18,17 @@ describe('chooseSource', () => {
 })
 
 describe('afterSourceError', () => {
+  const local = { onDesktop: true, localFailed: false }
   it.each([
-    ['a local track that fails for the first time is loaded again', { onDesktop: true, localFailed: false, localFailures: 0 }, 'again'],
-    ['and again after a second failure', { onDesktop: true, localFailed: false, localFailures: 1 }, 'again'],
-    ['a local track that keeps failing gives way to the remote one', { onDesktop: true, localFailed: false, localFailures: 2 }, 'remote'],
-    ['a failing remote track on the desktop', { onDesktop: true, localFailed: true, localFailures: 0 }, 'unavailable'],
-    ['a failing remote track on the web', { onDesktop: false, localFailed: false, localFailures: 0 }, 'unavailable'],
+    ['a local track that fails for the first time is loaded again soon', { ...local, localFailures: 0 }, { next: 'again', delayMs: 50 }],
+    ['each further failure waits longer', { ...local, localFailures: 1 }, { next: 'again', delayMs: 150 }],
+    ['and longer', { ...local, localFailures: 2 }, { next: 'again', delayMs: 400 }],
+    ['the last new load waits a second', { ...local, localFailures: 3 }, { next: 'again', delayMs: 1000 }],
+    ['a local track that keeps failing gives way to the remote one', { ...local, localFailures: 4 }, { next: 'remote' }],
+    ['a failing remote track on the desktop', { onDesktop: true, localFailed: true, localFailures: 0 }, { next: 'unavailable' }],
+    ['a failing remote track on the web', { onDesktop: false, localFailed: false, localFailures: 0 }, { next: 'unavailable' }],
   ] as const)('%s', (_name, input, expected) => {
-    expect(afterSourceError(input)).toBe(expected)
+    expect(afterSourceError(input)).toEqual(expected)
   })
 })
 

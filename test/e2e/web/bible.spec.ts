@@ -26,10 +26,11 @@ test('a reference typed in the search bar comes first, and Enter opens its passa
   await searchInput(page).fill('juan 3 16-18')
   const result = page.getByTestId('passage-result')
   await expect(result).toContainText('Leer Juan 3:16-18')
-  // Above the hymns, and not one byte of the Bible fetched for it.
+  // Above the hymns (their list, which the debounced search may already have emptied), and not one
+  // byte of the Bible fetched for it.
   const resultBox = await result.boundingBox()
-  const firstCard = await page.getByTestId('results').locator(':scope > li').first().boundingBox()
-  expect(resultBox!.y).toBeLessThan(firstCard!.y)
+  const hymnList = await page.getByTestId('results').boundingBox()
+  expect(resultBox!.y + resultBox!.height).toBeLessThanOrEqual(hymnList!.y)
   expect(requests).toEqual([])
 
   await searchInput(page).press('Enter')

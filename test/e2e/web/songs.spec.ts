@@ -230,9 +230,11 @@ test('beside the projection a song\'s last part says "Siguiente: fin del canto",
   await page.goto(song)
   await expect(page.getByTestId('title-card')).toContainText('Canto breve')
   const next = page.getByTestId('next-line')
+  // The page's own stage, not the copy in the preview box that appears once the projection answers.
+  const stage = page.locator('[data-testid="lyric-block"]:not([data-testid="stage-preview"] *)')
   for (const line of ['Primera estrofa breve', 'Segunda estrofa breve', 'Coro breve', 'Segunda estrofa breve']) {
     await page.keyboard.press('ArrowRight')
-    await expect(page.getByTestId('lyric-block')).toContainText(line)
+    await expect(stage).toContainText(line)
   }
   await expect(next).toHaveText('Siguiente: fin del canto')
 

@@ -132,3 +132,77 @@ INSTANTIATE_TEST_SUITE_P(
                               {{0}, {3, false, kAsk}, {60, true}, {62, false, kAsk}}},
                     CrashCase{"retry_that_holds_reloads_on_a_later_crash", {{0}, {3, false, kAsk}, {60, true}, {900}}}),
     [](const auto& info) { return info.param.label; });
+
+// A view whose process stops answering: each step is what the view reported, or a check of whether
+// to end its process, so many milliseconds after the start.
+enum class Hang { answers, silent, check, replaced };
+struct HangStep {
+  int at_ms;
+  Hang what;
+  bool ends = false;  // for a check
+};
+struct HangCase {
+  const char* label;
+  std::vector<HangStep> steps;
+  friend void PrintTo(const HangCase& c, std::ostream* os) { *os << c.label; }
+};
+class HangWatch : public testing::TestWithParam<HangCase> {};
+TEST_P(HangWatch, EndsAProcessSilentForTheLimitOnce) {
+  HangPolicy policy;
+  const auto start = HangPolicy::Clock::time_point{} + std::chrono::hours(1);
+  for (const HangStep& step : GetParam().steps) {
+    const auto now = start + std::chrono::milliseconds(step.at_ms);
+    switch (step.what) {
+      case Hang::answers: policy.changed(true, now); break;
+      case Hang::silent: policy.changed(false, now); break;
+      case Hang::replaced: policy.replaced(); break;
+      case Hang::check: EXPECT_EQ(policy.due(now), step.ends) << "check at " << step.at_ms << " ms"; break;
+    }
+  }
+}
+INSTANTIATE_TEST_SUITE_P(
+    Policy, HangWatch,
+    testing::Values(
+        HangCase{"answering_never_ends", {{0, Hang::answers}, {10000, Hang::check}}},
+        HangCase{
+            "answering_again_in_time_ends_nothing",
+            {{0, Hang::silent}, {4999, Hang::check}, {4999, Hang::answers}, {5000, Hang::check}, {9000, Hang::check}}},
+        HangCase{"silent_for_the_limit_ends_the_process",
+                 {{0, Hang::silent}, {4999, Hang::check}, {5000, Hang::check, true}}},
+        // Still silent when told again: the hang counts from its start.
+        HangCase{"silent_told_twice_counts_from_the_first",
+                 {{0, Hang::silent}, {3000, Hang::silent}, {5000, Hang::check, true}}},
+        HangCase{"one_hang_ends_once", {{0, Hang::silent}, {5000, Hang::check, true}, {9000, Hang::check}}},
+        HangCase{"a_later_hang_ends_again",
+                 {{0, Hang::silent},
+                  {5000, Hang::check, true},
+                  {6000, Hang::answers},
+                  {7000, Hang::silent},
+                  {12000, Hang::check, true}}},
+        HangCase{"a_new_process_starts_with_a_clean_slate",
+                 {{0, Hang::silent},
+                  {5000, Hang::check, true},
+                  {5100, Hang::replaced},
+                  {9000, Hang::check},
+                  {9000, Hang::silent},
+                  {13999, Hang::check},
+                  {14000, Hang::check, true}}}),
+    [](const auto& info) { return info.param.label; });
+
+// As the shell runs them: an ended hang is a crash. A page that hangs again right after its reload
+// is left down for the operator instead of being ended and reloaded in a loop.
+TEST(HangWatch, AHangRightAfterTheReloadIsLeftDown) {
+  HangPolicy hang;
+  CrashPolicy crash;
+  const auto start = HangPolicy::Clock::time_point{} + std::chrono::hours(1);
+  auto hangs_at = [&](int at_s) {
+    const auto from = start + std::chrono::seconds(at_s);
+    hang.changed(false, from);
+    EXPECT_TRUE(hang.due(from + HangPolicy::kLimit));
+    hang.replaced();
+    return crash.crashed(from + HangPolicy::kLimit);
+  };
+  EXPECT_EQ(hangs_at(0), AfterCrash::reload);
+  EXPECT_EQ(hangs_at(600), AfterCrash::reload);
+  EXPECT_EQ(hangs_at(610), AfterCrash::ask);
+}

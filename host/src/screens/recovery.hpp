@@ -33,4 +33,27 @@ class CrashPolicy {
   bool asking_ = false;  // left down until the operator tries again
 };
 
+// A web process that stops answering is ended once it has not answered for kLimit, so that the
+// crash recovery takes over: a deadlock inside it never ends by itself, and a process that never
+// dies is never reloaded.
+class HangPolicy {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  static constexpr std::chrono::seconds kLimit{5};
+
+  // The view's process was found answering (or not) at `now`.
+  void changed(bool responsive, Clock::time_point now);
+
+  // Whether to end the process at `now`: once per hang, when it has not answered for kLimit.
+  bool due(Clock::time_point now);
+
+  // The view has a new process (the old one ended): nothing is known about it yet.
+  void replaced() { *this = {}; }
+
+ private:
+  std::optional<Clock::time_point> since_;  // not answering since
+  bool ended_ = false;                      // this hang's process was ended already
+};
+
 }  // namespace orvela::screens

@@ -16,6 +16,9 @@ let webBible: Promise<WebBible> | null = null
 // (the search bar shows a reference): the page takes them instead of asking again.
 let listing: Promise<BibleVersion[] | null> | null = null
 const readsAhead = new Map<string, Promise<PassageText>>()
+// The same once they are in, for the page to draw the verses in its first frame.
+let listedAhead: BibleVersion[] | null = null
+const passagesIn = new Map<string, PassageText>()
 
 function loadWebBible(): Promise<WebBible> {
   webBible ??= (async () => {
@@ -50,14 +53,23 @@ export function useBible() {
     // The web build's Bible is fetched only when a passage is opened.
     if (!isDesktopHost()) return
     // A failure here is met again, and shown, when the page lists and reads for itself.
-    listing ??= listVersions().catch(() => null)
+    if (!listing) {
+      const asked = listVersions().catch(() => null)
+      void asked.then((list) => {
+        if (listing === asked) listedAhead = list
+      })
+      listing = asked
+    }
     void listing.then((list) => {
       const first = list?.find(b => !b.problem)
       const key = first ? `${first.id}|${osis}` : ''
       if (!first || readsAhead.has(key)) return
       readsAhead.clear()
+      passagesIn.clear()
       const read = readPassage(first.id, osis)
-      read.catch(() => readsAhead.delete(key))
+      read.then((text) => {
+        if (readsAhead.get(key) === read) passagesIn.set(key, text)
+      }, () => readsAhead.delete(key))
       readsAhead.set(key, read)
     })
   }
@@ -66,7 +78,31 @@ export function useBible() {
   async function versionsForPage(): Promise<BibleVersion[]> {
     const ahead = listing
     listing = null
+    listedAhead = null
     return (await ahead) ?? await listVersions()
+  }
+
+  /** The list asked for ahead if it is already in (taken, as versionsForPage takes it), else null. */
+  function versionsReadAhead(): BibleVersion[] | null {
+    const list = listedAhead
+    if (list) {
+      listing = null
+      listedAhead = null
+      versions.value = list
+    }
+    return list
+  }
+
+  /** The verses read ahead of `osis` in each of `ids` if all are already in (taken), else null. */
+  function passagesReadAhead(ids: string[], osis: string): PassageText[] | null {
+    const keys = ids.map(id => `${id}|${osis}`)
+    if (!keys.every(key => passagesIn.has(key))) return null
+    const texts = keys.map(key => passagesIn.get(key)!)
+    for (const key of keys) {
+      passagesIn.delete(key)
+      readsAhead.delete(key)
+    }
+    return texts
   }
 
   /** The verses of an OSIS reference in the Bible `version` (its id). */
@@ -74,6 +110,7 @@ export function useBible() {
     const ahead = readsAhead.get(`${version}|${osis}`)
     if (ahead) {
       readsAhead.delete(`${version}|${osis}`)
+      passagesIn.delete(`${version}|${osis}`)
       return await ahead
     }
     try {
@@ -88,5 +125,5 @@ export function useBible() {
     }
   }
 
-  return { versions, listVersions, readAhead, versionsForPage, readPassage }
+  return { versions, listVersions, readAhead, versionsForPage, versionsReadAhead, passagesReadAhead, readPassage }
 }

@@ -30,6 +30,8 @@ export interface LivePlayerControls {
   playing: Ref<boolean>
   ended: Ref<boolean>
   hasAudio: ComputedRef<boolean>
+  /** The item carries a recording, whether or not this machine can sound it. */
+  hasTrack: ComputedRef<boolean>
   /** The track could not be loaded: the parts are stepped by hand. */
   loadError: Ref<boolean>
   /** What the operator has set on the stage beside the track (the part without one, the title card). */

@@ -164,6 +164,7 @@ export function useLiveStage(player: LivePlayer) {
         playing: player.playing,
         ended: player.ended,
         hasAudio,
+        hasTrack: computed(() => player.item().audio !== null),
         loadError: player.loadError,
         live,
         selectStep: step => apply(selectStep({ ...live.value, screen: link.screen.value }, step, context())),

@@ -174,9 +174,12 @@ export function useSongLibrary() {
     return name
   }
 
+  /** The recording of `song`, from the store. */
+  const recording = (song: Song): Promise<Blob> => songStore().recording(song)
+
   async function recordingUrl(song: Song): Promise<string> {
-    return URL.createObjectURL(await songStore().recording(song))
+    return URL.createObjectURL(await recording(song))
   }
 
-  return { songs, loaded, notice, error, load, refresh, save, remove, chooseImport, importSources, chooseRecording, exportAll, recordingUrl }
+  return { songs, loaded, notice, error, load, refresh, save, remove, chooseImport, importSources, chooseRecording, exportAll, recording, recordingUrl }
 }

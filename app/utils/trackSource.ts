@@ -35,6 +35,11 @@ const LOCAL_RETRY_DELAYS_MS: readonly number[] = [50, 150, 400, 1000]
 /** How many times a local track is loaded before it counts as unusable. */
 export const LOCAL_LOADS = LOCAL_RETRY_DELAYS_MS.length + 1
 
+/** How long to wait before loading a local track again after its `failures`-th failed load; none once it counts as failed. */
+export function localRetryDelay(failures: number): number | undefined {
+  return LOCAL_RETRY_DELAYS_MS[failures]
+}
+
 /**
  * What a failing source leads to: on the desktop a local track that fails is loaded again after
  * `delayMs`, then gives way to the remote one; any other failure leaves the rendition unplayable
@@ -43,7 +48,7 @@ export const LOCAL_LOADS = LOCAL_RETRY_DELAYS_MS.length + 1
 export function afterSourceError(s: Pick<SourceInput, 'onDesktop' | 'localFailed'> & { localFailures: number }):
   { next: 'again', delayMs: number } | { next: 'remote' | 'unavailable' } {
   if (!s.onDesktop || s.localFailed) return { next: 'unavailable' }
-  const delayMs = LOCAL_RETRY_DELAYS_MS[s.localFailures]
+  const delayMs = localRetryDelay(s.localFailures)
   return delayMs === undefined ? { next: 'remote' } : { next: 'again', delayMs }
 }
 

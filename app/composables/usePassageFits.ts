@@ -14,7 +14,10 @@ export function usePassageFits() {
     asked = true
     // After the frame that draws the page: a passage opens on its title card, which needs no plan.
     requestAnimationFrame(() => setTimeout(async () => {
+      // The page may be gone by then (a test's window torn down, a page left at once).
+      if (typeof document === 'undefined') return
       await document.fonts?.ready
+      if (typeof document === 'undefined') return
       const measure = stageMeasure()
       if (measure) fits.value = wallFits(measure)
     }))

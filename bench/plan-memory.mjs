@@ -53,8 +53,9 @@ async function press(key) {
 }
 
 // WebKitGTK's media stack now and then fails a local track (it asks for a byte range starting at
-// the very end of the Blob, which the Blob loader refuses, three loads in a row): the player then
-// falls to the remote address, unreachable here, and offers "Reintentar". The walk presses it and
+// the very end of the Blob, which the Blob loader refuses). The player loads it again, spaced out,
+// five times in all; should every one fail it falls to the remote address, unreachable here, and
+// offers "Reintentar". The walk presses it and
 // counts it, so that the figure is still measured and the failures are told beside it.
 let retried = 0
 async function playing(id) {

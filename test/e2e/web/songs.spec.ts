@@ -228,10 +228,12 @@ test('beside the projection a song\'s last part says "Siguiente: fin del canto",
   const projection = await page.context().newPage()
   await projection.goto('/proyeccion')
   await page.goto(song)
-  await expect(page.getByTestId('title-card')).toContainText('Canto breve')
-  const next = page.getByTestId('next-line')
   // The page's own stage, not the copy in the preview box that appears once the projection answers.
-  const stage = page.locator('[data-testid="lyric-block"]:not([data-testid="stage-preview"] *)')
+  const own = (id: string) => page.locator(`[data-testid="${id}"]:not([data-testid="stage-preview"] *)`)
+  await expect(page.getByTestId('stage-preview')).toBeVisible()
+  await expect(own('title-card')).toContainText('Canto breve')
+  const next = page.getByTestId('next-line')
+  const stage = own('lyric-block')
   for (const line of ['Primera estrofa breve', 'Segunda estrofa breve', 'Coro breve', 'Segunda estrofa breve']) {
     await page.keyboard.press('ArrowRight')
     await expect(stage).toContainText(line)

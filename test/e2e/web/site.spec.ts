@@ -105,7 +105,8 @@ test.describe('colour mode', () => {
     await page.getByRole('banner').getByRole('button', { name: 'Cambiar a modo claro' }).click()
     await expect(page.locator('html')).toHaveClass(/(^|\s)light(\s|$)/)
     await expect(page.getByRole('banner').getByRole('button', { name: 'Cambiar a modo oscuro' })).toBeVisible()
-    expect(await page.evaluate(() => localStorage.getItem('orvela-color-mode'))).toBe('light')
+    // The class changes first; the choice is stored by the colour-mode module's watcher after it.
+    await expect.poll(() => page.evaluate(() => localStorage.getItem('orvela-color-mode'))).toBe('light')
     await page.reload()
     await expect(page.locator('html')).toHaveClass(/(^|\s)light(\s|$)/)
   })
